@@ -1,0 +1,54 @@
+# make        installs what is missing, builds build/libtambrel_common.so, runs the example
+# make check  every test: native, native under ASan+UBSan, aarch64 under qemu
+# make bench  builds the benchmarks (not run by CI)
+
+JOBS ?= $(shell nproc)
+CMAKE_GEN = -G Ninja
+CTEST = ctest --output-on-failure -j $(JOBS)
+
+.PHONY: all deps build example check check-native check-asan check-aarch64 bench clean
+
+all: example
+
+deps:
+	./scripts/deps
+
+build: deps
+	cmake -S . -B build $(CMAKE_GEN) -DDYX_TESTS=OFF
+	cmake --build build -j $(JOBS)
+
+example: build
+	./build/tambrel_example
+
+check: deps
+	@status=0; \
+	$(MAKE) --no-print-directory check-native || status=1; \
+	$(MAKE) --no-print-directory check-asan || status=1; \
+	$(MAKE) --no-print-directory check-aarch64 || status=1; \
+	exit $$status
+
+check-native:
+	@echo "==== native ($$(uname -m)) ===="
+	cmake -S . -B build-check $(CMAKE_GEN)
+	cmake --build build-check -j $(JOBS)
+	cd build-check && $(CTEST)
+
+check-asan:
+	@echo "==== native with AddressSanitizer and UndefinedBehaviorSanitizer ===="
+	cmake -S . -B build-asan $(CMAKE_GEN) -DDYX_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(CTEST)
+
+check-aarch64:
+	@echo "==== aarch64 under qemu-aarch64 ===="
+	cmake -S . -B build-aarch64 $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+	cmake --build build-aarch64 -j $(JOBS)
+	cd build-aarch64 && $(CTEST)
+
+bench:
+	DEPS_BENCH=1 ./scripts/deps
+	cmake -S . -B build-bench $(CMAKE_GEN) -DDYX_TESTS=OFF -DDYX_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+
+clean:
+	rm -rf build build-check build-asan build-aarch64 build-bench

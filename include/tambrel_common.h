@@ -1,0 +1,7 @@
+/* The whole public interface of libtambrel_common. */
+#ifndef TAMBREL_COMMON_H
+#define TAMBREL_COMMON_H
+
+#include "dyx_numeric.h"
+
+#endif

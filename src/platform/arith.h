@@ -1,0 +1,49 @@
+// Bit casts and the float-to-integer conversions that keep results equal on every target.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace dyx {
+
+inline uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
+inline float from_bits(uint32_t b) { return std::bit_cast<float>(b); }
+inline uint64_t bits(double x) { return std::bit_cast<uint64_t>(x); }
+inline double from_bits64(uint64_t b) { return std::bit_cast<double>(b); }
+
+// Arm FCVTZS: truncate toward zero, saturate at the int32 bounds, NaN gives 0.
+inline int32_t f2i_trunc_sat(float x) {
+  if (x != x) return 0;
+  if (x >= 2147483648.0f) return INT32_MAX;
+  if (x <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(x);
+}
+inline int32_t f2i_trunc_sat(double x) {
+  if (x != x) return 0;
+  if (x >= 2147483648.0) return INT32_MAX;
+  if (x <= -2147483649.0) return INT32_MIN;
+  return static_cast<int32_t>(x);
+}
+
+// Arm FCVTAS: round to nearest with ties away from zero, saturate, NaN gives 0.
+inline int32_t f2i_round_away_sat(float x) {
+  if (x != x) return 0;
+  if (x >= 2147483648.0f) return INT32_MAX;
+  if (x <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(std::round(x));
+}
+
+// Arm FCVTNS: round to nearest with ties to even, saturate, NaN gives 0.
+inline int32_t f2i_round_even_sat(float x) {
+  if (x != x) return 0;
+  if (x >= 2147483648.0f) return INT32_MAX;
+  if (x <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(std::nearbyint(x));
+}
+
+inline int16_t sat16(int32_t v) {
+  return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+}
+
+}  // namespace dyx
