@@ -1,0 +1,17 @@
+/* The frames that the example program runs, one file each. */
+#ifndef EXAMPLE_H
+#define EXAMPLE_H
+
+#include <stdint.h>
+
+#define EXAMPLE_RATE 16000
+#define EXAMPLE_SECONDS 3
+#define EXAMPLE_FRAMES (EXAMPLE_RATE * EXAMPLE_SECONDS)
+
+/* Interleaved stereo 16 kHz test signal: speech-like bursts over a quiet floor,
+   the right channel quieter than the left. out holds 2 * EXAMPLE_FRAMES samples. */
+void example_stereo_signal(int16_t* out);
+
+void fast_math_values(void);
+
+#endif
