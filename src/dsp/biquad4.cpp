@@ -39,10 +39,10 @@ float lane_step(biquad4_state* bank, int lane, float x) {
 }
 
 // The four sections with their coefficients and delay lines held in registers.
-struct Lanes {
+struct Sections {
   L::f32x4 b0, b1, b2, a1, a2, w1, w2;
 
-  explicit Lanes(const biquad4_state* bank)
+  explicit Sections(const biquad4_state* bank)
       : b0(L::load(bank->b0)), b1(L::load(bank->b1)), b2(L::load(bank->b2)),
         a1(L::load(bank->a1)), a2(L::load(bank->a2)), w1(L::load(bank->w1)),
         w2(L::load(bank->w2)) {}
@@ -159,7 +159,7 @@ void biquad4_setHSF_RBJ(biquad4_state* bank, int16_t lane, float f0, float gain,
 DYX_FMA_CLONES float biquad4_parallel_process(biquad4_state* bank, const float* in, float* out,
                                               int16_t count) {
   if (!bank || count <= 0) return 0.0f;
-  Lanes s(bank);
+  Sections s(bank);
   for (int i = 0; i < count; ++i) L::store(out + kLanes * i, s.step(L::dup(in[i])));
   s.store_delays(bank);
   return 0.0f;
@@ -180,7 +180,7 @@ DYX_FMA_CLONES float biquad4_serial_process(biquad4_state* bank, const float* in
   // Steady state: one four-lane step advances every stage by one sample; input[k + 3]
   // is read before output[k] is written, so out may be in.
   if (n > 3) {
-    Lanes s(bank);
+    Sections s(bank);
     L::f32x4 p = L::set<2>(L::set<1>(L::set<0>(L::dup(0.0f), p0), p1), p2);
     for (int k = 0; k < n - 3; ++k) {
       p = s.step(L::ext<3>(L::dup(in[k + 3]), p));
