@@ -1,10 +1,10 @@
 // Time per sample and per section of the single biquad and the four-lane bank over
 // 1024-sample blocks.
+#include "biquad.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-
-#include "biquad.h"
 
 namespace {
 

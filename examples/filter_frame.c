@@ -66,8 +66,8 @@ void filter_frame(void) {
       b[0] = (unsigned char)(v & 0xFF);
       b[1] = (unsigned char)((v >> 8) & 0xFF);
     }
-  printf("  first filtered frame after 0.1 s: %d %d\n",
-         (int16_t)(bytes[6400] | (bytes[6401] << 8)), (int16_t)(bytes[6402] | (bytes[6403] << 8)));
+  printf("  first filtered frame after 0.1 s: %d %d\n", (int16_t)(bytes[6400] | (bytes[6401] << 8)),
+         (int16_t)(bytes[6402] | (bytes[6403] << 8)));
 
 done:
   for (int c = 0; c < FILTER_CHANNELS; ++c) {

@@ -87,12 +87,12 @@ DYX_API void biquad4_setBPFP_RBJ(biquad4_state* bank, int mode, int16_t lane, fl
                                  float fs);
 DYX_API void biquad4_setBSF_RBJ(biquad4_state* bank, int mode, int16_t lane, float f0, float width,
                                 float fs);
-DYX_API void biquad4_setPeakEQ_RBJ(biquad4_state* bank, int16_t lane, float f0, float gain, float bw,
-                                   float fs);
-DYX_API void biquad4_setLSF_RBJ(biquad4_state* bank, int16_t lane, float f0, float gain, float slope,
-                                float fs);
-DYX_API void biquad4_setHSF_RBJ(biquad4_state* bank, int16_t lane, float f0, float gain, float slope,
-                                float fs);
+DYX_API void biquad4_setPeakEQ_RBJ(biquad4_state* bank, int16_t lane, float f0, float gain,
+                                   float bw, float fs);
+DYX_API void biquad4_setLSF_RBJ(biquad4_state* bank, int16_t lane, float f0, float gain,
+                                float slope, float fs);
+DYX_API void biquad4_setHSF_RBJ(biquad4_state* bank, int16_t lane, float f0, float gain,
+                                float slope, float fs);
 
 /* All four sections on the same input: out holds 4 * count floats, the outputs of
    sample i at 4i to 4i + 3, lane 0 first. Returns 0; count <= 0 does nothing. */

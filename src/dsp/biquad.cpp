@@ -1,9 +1,10 @@
 // One biquad section and the Audio EQ Cookbook designs.
+#include "biquad.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdlib>
 
-#include "biquad.h"
 #include "dsp/biquad_design.h"
 #include "dyx_numeric.h"
 #include "numeric/fastexp.h"
@@ -11,12 +12,12 @@
 namespace dyx::biquad {
 namespace {
 
-constexpr double k2PiD = std::bit_cast<double>(0x401921FB54442D18ull);     // 6.283185307179586
-constexpr double kLn2HalfD = std::bit_cast<double>(0x3FD62E42FEFA39EFull); // 0.34657359027997264
-constexpr double kLn10D = std::bit_cast<double>(0x40026BB1BBB55516ull);    // 2.302585092994046
-constexpr float kLn2HalfF = std::bit_cast<float>(0x3EB17218u);             // 0.3465736
-constexpr float kGainScale = std::bit_cast<float>(0x3CCCCCCDu);            // 0.025: dB to A = 10^(g/40)
-constexpr float kMinWidth = std::bit_cast<float>(0x38D1B717u);             // 1e-4
+constexpr double k2PiD = std::bit_cast<double>(0x401921FB54442D18ull);      // 6.283185307179586
+constexpr double kLn2HalfD = std::bit_cast<double>(0x3FD62E42FEFA39EFull);  // 0.34657359027997264
+constexpr double kLn10D = std::bit_cast<double>(0x40026BB1BBB55516ull);     // 2.302585092994046
+constexpr float kLn2HalfF = std::bit_cast<float>(0x3EB17218u);              // 0.3465736
+constexpr float kGainScale = std::bit_cast<float>(0x3CCCCCCDu);  // 0.025: dB to A = 10^(g/40)
+constexpr float kMinWidth = std::bit_cast<float>(0x38D1B717u);   // 1e-4
 constexpr float kMaxBandwidth = 4.0f;
 
 // w0 = 2 pi f0 / fs in double precision, rounded once.

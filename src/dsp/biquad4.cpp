@@ -15,9 +15,7 @@ namespace {
 
 constexpr int kLanes = 4;
 
-bool lane_ok(const biquad4_state* bank, int16_t lane) {
-  return bank && lane >= 0 && lane < kLanes;
-}
+bool lane_ok(const biquad4_state* bank, int16_t lane) { return bank && lane >= 0 && lane < kLanes; }
 
 void put(biquad4_state* bank, int16_t lane, const Coeffs& k) {
   bank->b0[lane] = k.b0;
@@ -43,8 +41,12 @@ struct Sections {
   L::f32x4 b0, b1, b2, a1, a2, w1, w2;
 
   explicit Sections(const biquad4_state* bank)
-      : b0(L::load(bank->b0)), b1(L::load(bank->b1)), b2(L::load(bank->b2)),
-        a1(L::load(bank->a1)), a2(L::load(bank->a2)), w1(L::load(bank->w1)),
+      : b0(L::load(bank->b0)),
+        b1(L::load(bank->b1)),
+        b2(L::load(bank->b2)),
+        a1(L::load(bank->a1)),
+        a2(L::load(bank->a2)),
+        w1(L::load(bank->w1)),
         w2(L::load(bank->w2)) {}
 
   void store_delays(biquad4_state* bank) const {

@@ -63,10 +63,14 @@ struct Model {
 bool single_form(int lane, int i, int n) {
   if (n < 4) return true;
   switch (lane) {
-    case 0: return i <= 2;
-    case 1: return i <= 1 || i == n - 1;
-    case 2: return i == 0 || i >= n - 2;
-    default: return i >= n - 3;
+    case 0:
+      return i <= 2;
+    case 1:
+      return i <= 1 || i == n - 1;
+    case 2:
+      return i == 0 || i >= n - 2;
+    default:
+      return i >= n - 3;
   }
 }
 
@@ -162,17 +166,29 @@ using Gain1 = void (*)(biquad_state*, float, float, float, float);
 // Each four-lane design gives its lane exactly the single design's coefficients and
 // changes nothing else; a lane outside 0 to 3 changes nothing at all.
 TEST(Biquad4, DesignsWriteOneLaneWithTheSingleDesign) {
-  struct ModeCase { Mode4 bank; Mode1 single; };
-  struct GainCase { Gain4 bank; Gain1 single; };
-  const ModeCase modes[] = {{biquad4_setAPF_RBJ, biquad_setAPF_RBJ}, {biquad4_setLPF_RBJ, biquad_setLPF_RBJ},
-                            {biquad4_setHPF_RBJ, biquad_setHPF_RBJ}, {biquad4_setBPF_RBJ, biquad_setBPF_RBJ},
-                            {biquad4_setBPFP_RBJ, biquad_setBPFP_RBJ}, {biquad4_setBSF_RBJ, biquad_setBSF_RBJ}};
+  struct ModeCase {
+    Mode4 bank;
+    Mode1 single;
+  };
+  struct GainCase {
+    Gain4 bank;
+    Gain1 single;
+  };
+  const ModeCase modes[] = {
+      {biquad4_setAPF_RBJ, biquad_setAPF_RBJ},   {biquad4_setLPF_RBJ, biquad_setLPF_RBJ},
+      {biquad4_setHPF_RBJ, biquad_setHPF_RBJ},   {biquad4_setBPF_RBJ, biquad_setBPF_RBJ},
+      {biquad4_setBPFP_RBJ, biquad_setBPFP_RBJ}, {biquad4_setBSF_RBJ, biquad_setBSF_RBJ}};
   const GainCase gains[] = {{biquad4_setPeakEQ_RBJ, biquad_setPeakEQ_RBJ},
                             {biquad4_setLSF_RBJ, biquad_setLSF_RBJ},
                             {biquad4_setHSF_RBJ, biquad_setHSF_RBJ}};
-  struct Args { int mode; float f0, width, gain, fs; };
-  const Args args[] = {{0, 1000.0f, 1.0f, 6.0f, 16000.0f}, {1, 250.0f, 0.3f, -9.0f, 48000.0f},
-                       {3, 0.5f, 1e-5f, 2.0f, 8000.0f},    {0, 30000.0f, 8.0f, -1.0f, 44100.0f}};
+  struct Args {
+    int mode;
+    float f0, width, gain, fs;
+  };
+  const Args args[] = {{0, 1000.0f, 1.0f, 6.0f, 16000.0f},
+                       {1, 250.0f, 0.3f, -9.0f, 48000.0f},
+                       {3, 0.5f, 1e-5f, 2.0f, 8000.0f},
+                       {0, 30000.0f, 8.0f, -1.0f, 44100.0f}};
   const int16_t lanes[] = {0, 1, 2, 3, -1, 4, 32767, -32768};
 
   biquad4_state* b = biquad4_init();
@@ -212,7 +228,8 @@ TEST(Biquad4, ParallelMatchesFourLaneStep) {
     Model m(b);
     for (int l = 0; l < 4; ++l) b->pipe[l] = 9.0f;
     Out out(4 * n);
-    EXPECT_EQ(bits(biquad4_parallel_process(b, in.data(), out.data(), static_cast<int16_t>(n))), 0u);
+    EXPECT_EQ(bits(biquad4_parallel_process(b, in.data(), out.data(), static_cast<int16_t>(n))),
+              0u);
     for (int i = 0; i < n; ++i)
       for (int l = 0; l < 4; ++l) ASSERT_EQ(bits(out.v[4 * i + l]), bits(m.s[l].lane4(in[i]))) << i;
     out.expect_guards();
@@ -257,7 +274,8 @@ void expect_serial_call(biquad4_state* b, Model& m, const float* in, int n) {
   float p[4] = {};
   for (int i = 0; i < n; ++i) {
     float x = in[i];
-    for (int l = 0; l < 4; ++l) x = p[l] = single_form(l, i, n) ? m.s[l].single(x) : m.s[l].lane4(x);
+    for (int l = 0; l < 4; ++l)
+      x = p[l] = single_form(l, i, n) ? m.s[l].single(x) : m.s[l].lane4(x);
     ASSERT_EQ(bits(out.v[i]), bits(x)) << "sample " << i << " of " << n;
   }
   out.expect_guards();
@@ -295,7 +313,8 @@ TEST(Biquad4, ShortSerialEqualsFourSections) {
   for (int n : {1, 2, 3}) {
     biquad4_state* b = designed_bank();
     biquad_state s[4];
-    for (int l = 0; l < 4; ++l) s[l] = {b->a1[l], b->a2[l], b->b0[l], b->b1[l], b->b2[l], b->w1[l], b->w2[l]};
+    for (int l = 0; l < 4; ++l)
+      s[l] = {b->a1[l], b->a2[l], b->b0[l], b->b1[l], b->b2[l], b->w1[l], b->w2[l]};
     Out out(n);
     biquad4_serial_process(b, in.data(), out.data(), static_cast<int16_t>(n));
     for (int i = 0; i < n; ++i) {

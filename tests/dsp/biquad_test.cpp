@@ -1,5 +1,7 @@
 // The single biquad: record, life cycle, the section step, and every cookbook design
 // against a scalar model of its steps, bit for bit.
+#include "biquad.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -11,7 +13,6 @@
 #include <random>
 #include <vector>
 
-#include "biquad.h"
 #include "dyx_numeric.h"
 
 namespace {
@@ -80,12 +81,38 @@ Coeffs model_mode(Design d, int mode, float f0, float width, float fs) {
   k.a2 = (1.0f - alpha) * inv;
   float t;
   switch (d) {
-    case APF: k.b0 = (1.0f - alpha) * inv; k.b1 = (-2.0f * c) * inv; k.b2 = (1.0f + alpha) * inv; break;
-    case LPF: t = (1.0f - c) * inv; k.b0 = t * 0.5f; k.b1 = t; k.b2 = t * 0.5f; break;
-    case HPF: t = (1.0f + c) * inv; k.b0 = t * 0.5f; k.b1 = -t; k.b2 = t * 0.5f; break;
-    case BPF: k.b0 = alpha * inv; k.b1 = 0.0f; k.b2 = -(alpha * inv); break;
-    case BPFP: k.b0 = (0.5f * s) * inv; k.b1 = 0.0f; k.b2 = (-0.5f * s) * inv; break;
-    case BSF: k.b0 = inv; k.b1 = (-2.0f * c) * inv; k.b2 = inv; break;
+    case APF:
+      k.b0 = (1.0f - alpha) * inv;
+      k.b1 = (-2.0f * c) * inv;
+      k.b2 = (1.0f + alpha) * inv;
+      break;
+    case LPF:
+      t = (1.0f - c) * inv;
+      k.b0 = t * 0.5f;
+      k.b1 = t;
+      k.b2 = t * 0.5f;
+      break;
+    case HPF:
+      t = (1.0f + c) * inv;
+      k.b0 = t * 0.5f;
+      k.b1 = -t;
+      k.b2 = t * 0.5f;
+      break;
+    case BPF:
+      k.b0 = alpha * inv;
+      k.b1 = 0.0f;
+      k.b2 = -(alpha * inv);
+      break;
+    case BPFP:
+      k.b0 = (0.5f * s) * inv;
+      k.b1 = 0.0f;
+      k.b2 = (-0.5f * s) * inv;
+      break;
+    case BSF:
+      k.b0 = inv;
+      k.b1 = (-2.0f * c) * inv;
+      k.b2 = inv;
+      break;
   }
   return k;
 }
@@ -95,8 +122,10 @@ float model_peak_a(float gain) {
   float g = gain * from_bits(0x3ccccccdu);
   double y = static_cast<double>(g) * 2.302585092994046;
   double v = std::fma(y, 1512775.375, 1072693248.0) - 60801.0;
-  int32_t hi = v != v ? 0 : v >= 2147483647.0 ? INT32_MAX : v <= -2147483648.0 ? INT32_MIN
-                                                                                 : static_cast<int32_t>(v);
+  int32_t hi = v != v               ? 0
+               : v >= 2147483647.0  ? INT32_MAX
+               : v <= -2147483648.0 ? INT32_MIN
+                                    : static_cast<int32_t>(v);
   uint64_t word = static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32;
   return static_cast<float>(std::bit_cast<double>(word));
 }
@@ -159,7 +188,7 @@ Coeffs model_shelf(bool high, float f0, float gain, float slope, float fs) {
 using ModeSetter = void (*)(biquad_state*, int, float, float, float);
 using GainSetter = void (*)(biquad_state*, float, float, float, float);
 
-const ModeSetter kModeSetters[] = {biquad_setAPF_RBJ, biquad_setLPF_RBJ, biquad_setHPF_RBJ,
+const ModeSetter kModeSetters[] = {biquad_setAPF_RBJ, biquad_setLPF_RBJ,  biquad_setHPF_RBJ,
                                    biquad_setBPF_RBJ, biquad_setBPFP_RBJ, biquad_setBSF_RBJ};
 const char* const kModeNames[] = {"APF", "LPF", "HPF", "BPF", "BPFP", "BSF"};
 
@@ -183,9 +212,9 @@ struct Params {
 
 std::vector<Params> parameter_set() {
   std::vector<Params> ps = {
-      {1000.0f, 1.0f, 6.0f, 16000.0f},   {0.0f, 1.0f, 3.0f, 16000.0f},      // f0 = 0
-      {8000.0f, 1.0f, -3.0f, 16000.0f},  {0.4f, 0.5f, 12.0f, 48000.0f},     // fs/2; below 1 Hz
-      {30000.0f, 2.0f, -12.0f, 48000.0f}, {500.0f, 1e-6f, 1.0f, 8000.0f},   // above fs/2; tiny width
+      {1000.0f, 1.0f, 6.0f, 16000.0f},    {0.0f, 1.0f, 3.0f, 16000.0f},    // f0 = 0
+      {8000.0f, 1.0f, -3.0f, 16000.0f},   {0.4f, 0.5f, 12.0f, 48000.0f},   // fs/2; below 1 Hz
+      {30000.0f, 2.0f, -12.0f, 48000.0f}, {500.0f, 1e-6f, 1.0f, 8000.0f},  // above fs/2; tiny width
       {500.0f, 9.0f, -1.0f, 8000.0f},     {200.0f, 1e-4f, 0.0f, 44100.0f},  // wide; width at bound
       {200.0f, 4.0f, 0.0f, 44100.0f},     {NAN, 1.0f, 2.0f, 16000.0f},      // NaN f0
       {300.0f, NAN, 2.0f, 16000.0f},      {3000.0f, 0.7f, 1.0f, 16000.0f},
@@ -351,8 +380,8 @@ TEST(Biquad, PeakingDesignMatchesModel) {
   EXPECT_NEAR(model_peak_a(6.0f), 1.4403048, 1e-7);
   EXPECT_NEAR(model_peak_a(-6.0f), 0.7218628, 1e-7);
   for (const Params& p : parameter_set()) {
-    SCOPED_TRACE(testing::Message() << "f0 " << p.f0 << " gain " << p.gain << " bw " << p.width
-                                    << " fs " << p.fs);
+    SCOPED_TRACE(testing::Message()
+                 << "f0 " << p.f0 << " gain " << p.gain << " bw " << p.width << " fs " << p.fs);
     expect_same(design_gain(biquad_setPeakEQ_RBJ, p.f0, p.gain, p.width, p.fs),
                 model_peak(p.f0, p.gain, p.width, p.fs), "");
     if (HasFailure()) return;
@@ -360,17 +389,23 @@ TEST(Biquad, PeakingDesignMatchesModel) {
 }
 
 TEST(Biquad, ShelfDesignsMatchModel) {
-  std::vector<Params> ps = parameter_set();
-  for (float slope : {0.0f, 1e-6f, 1e-4f, 0.3f, 1.0f, 1.5f, NAN}) ps.push_back({700.0f, slope, 5.0f, 16000.0f});
-  for (const Params& p : ps) {
-    // Slopes above 1 as well as below.
-    float slope = p.width * 0.4f;
-    SCOPED_TRACE(testing::Message() << "f0 " << p.f0 << " gain " << p.gain << " slope " << slope
-                                    << " fs " << p.fs);
-    expect_same(design_gain(biquad_setLSF_RBJ, p.f0, p.gain, slope, p.fs),
-                model_shelf(false, p.f0, p.gain, slope, p.fs), "LSF");
-    expect_same(design_gain(biquad_setHSF_RBJ, p.f0, p.gain, slope, p.fs),
-                model_shelf(true, p.f0, p.gain, slope, p.fs), "HSF");
+  struct Case {
+    Params p;
+    float slope;
+  };
+  std::vector<Case> cases;
+  // Slopes above 1 as well as below.
+  for (const Params& p : parameter_set()) cases.push_back({p, p.width * 0.4f});
+  for (float slope : {0.0f, 1e-6f, 1e-4f, 0.3f, 1.0f, 1.5f, NAN})
+    cases.push_back({{700.0f, 0, 5.0f, 16000.0f}, slope});
+  for (const Case& c : cases) {
+    const Params& p = c.p;
+    SCOPED_TRACE(testing::Message()
+                 << "f0 " << p.f0 << " gain " << p.gain << " slope " << c.slope << " fs " << p.fs);
+    expect_same(design_gain(biquad_setLSF_RBJ, p.f0, p.gain, c.slope, p.fs),
+                model_shelf(false, p.f0, p.gain, c.slope, p.fs), "LSF");
+    expect_same(design_gain(biquad_setHSF_RBJ, p.f0, p.gain, c.slope, p.fs),
+                model_shelf(true, p.f0, p.gain, c.slope, p.fs), "HSF");
     if (HasFailure()) return;
   }
 }
@@ -417,8 +452,8 @@ TEST(Biquad, PeakingAtNyquistGivesNaN) {
 
 double response_db(const Coeffs& k, double f, double fs) {
   std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * f / fs), z2 = z1 * z1;
-  std::complex<double> num = static_cast<double>(k.b0) + static_cast<double>(k.b1) * z1 +
-                             static_cast<double>(k.b2) * z2;
+  std::complex<double> num =
+      static_cast<double>(k.b0) + static_cast<double>(k.b1) * z1 + static_cast<double>(k.b2) * z2;
   std::complex<double> den = 1.0 + static_cast<double>(k.a1) * z1 + static_cast<double>(k.a2) * z2;
   return 20.0 * std::log10(std::abs(num) / std::abs(den));
 }
@@ -439,13 +474,20 @@ TEST(Biquad, ResponsesFollowTheCookbook) {
       {"APF flat", design_mode(APF, 0, 1000.0f, 1.0f, 16000.0f), 2345.0, 0.0, 1e-4},
       {"BPF 0 dB peak", design_mode(BPF, 0, 2000.0f, 1.0f, 16000.0f), 2000.0, 0.0, 1e-3},
       {"BSF notch", design_mode(BSF, 0, 2000.0f, 1.0f, 16000.0f), 2000.0, -60.0, 100.0},
-      {"peak 0 dB is 0.51 dB low", design_gain(biquad_setPeakEQ_RBJ, 1000.0f, 0.0f, 1.0f, 16000.0f), 1000.0, -0.51, 0.02},
-      {"peak +6 dB", design_gain(biquad_setPeakEQ_RBJ, 1000.0f, 6.0f, 1.0f, 16000.0f), 1000.0, 6.34, 0.02},
-      {"LSF +6 dB at 0 Hz", design_gain(biquad_setLSF_RBJ, 500.0f, 6.0f, 1.0f, 16000.0f), 0.0, 6.0, 1e-3},
-      {"LSF 0 dB at fs/2", design_gain(biquad_setLSF_RBJ, 500.0f, 6.0f, 1.0f, 16000.0f), 8000.0, 0.0, 1e-3},
-      {"LSF half gain at f0", design_gain(biquad_setLSF_RBJ, 500.0f, 6.0f, 1.0f, 16000.0f), 500.0, 3.0, 0.01},
-      {"HSF 0 dB at 0 Hz", design_gain(biquad_setHSF_RBJ, 500.0f, 6.0f, 1.0f, 16000.0f), 0.0, 0.0, 1e-3},
-      {"HSF +6 dB at fs/2", design_gain(biquad_setHSF_RBJ, 500.0f, 6.0f, 1.0f, 16000.0f), 8000.0, 6.0, 1e-3},
+      {"peak 0 dB is 0.51 dB low", design_gain(biquad_setPeakEQ_RBJ, 1000.0f, 0.0f, 1.0f, 16000.0f),
+       1000.0, -0.51, 0.02},
+      {"peak +6 dB", design_gain(biquad_setPeakEQ_RBJ, 1000.0f, 6.0f, 1.0f, 16000.0f), 1000.0, 6.34,
+       0.02},
+      {"LSF +6 dB at 0 Hz", design_gain(biquad_setLSF_RBJ, 500.0f, 6.0f, 1.0f, 16000.0f), 0.0, 6.0,
+       1e-3},
+      {"LSF 0 dB at fs/2", design_gain(biquad_setLSF_RBJ, 500.0f, 6.0f, 1.0f, 16000.0f), 8000.0,
+       0.0, 1e-3},
+      {"LSF half gain at f0", design_gain(biquad_setLSF_RBJ, 500.0f, 6.0f, 1.0f, 16000.0f), 500.0,
+       3.0, 0.01},
+      {"HSF 0 dB at 0 Hz", design_gain(biquad_setHSF_RBJ, 500.0f, 6.0f, 1.0f, 16000.0f), 0.0, 0.0,
+       1e-3},
+      {"HSF +6 dB at fs/2", design_gain(biquad_setHSF_RBJ, 500.0f, 6.0f, 1.0f, 16000.0f), 8000.0,
+       6.0, 1e-3},
   };
   for (const Case& c : cases) {
     double db = response_db(c.k, c.f, fs);
@@ -471,7 +513,8 @@ TEST(Biquad, BandwidthInOctaves) {
       return lo;
     };
     double octaves = std::log2(edge(f0, fs / 2 - 1.0) / edge(1.0, f0));
-    EXPECT_NEAR(octaves, static_cast<double>(bw), 0.025 * static_cast<double>(bw)) << bw;  // the cookbook's warping correction is close, not exact
+    EXPECT_NEAR(octaves, static_cast<double>(bw), 0.025 * static_cast<double>(bw))
+        << bw;  // the cookbook's warping correction is close, not exact
   }
 }
 
