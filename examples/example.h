@@ -13,5 +13,6 @@
 void example_stereo_signal(int16_t* out);
 
 void fast_math_values(void);
+void filter_frame(void);
 
 #endif

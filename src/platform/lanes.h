@@ -170,6 +170,12 @@ inline i16x4 narrow(i32x4 a) {
   return i16x4{(int16_t)a[0], (int16_t)a[1], (int16_t)a[2], (int16_t)a[3]};
 }
 
+// Arm EXT: elements n to 3 of a, then elements 0 to n - 1 of b.
+template <int n> inline f32x4 ext(f32x4 a, f32x4 b) {
+  static_assert(n >= 0 && n <= 3);
+  return __builtin_shufflevector(a, b, n, n + 1, n + 2, n + 3);
+}
+
 }  // namespace lanes_portable
 
 #if defined(__aarch64__)
@@ -266,6 +272,8 @@ inline i32x4 to_i32_away(f32x4 a) { return vcvtaq_s32_f32(a); }
 inline i32x4 widen(i16x4 a) { return vmovl_s16(a); }
 inline i16x4 narrow_sat(i32x4 a) { return vqmovn_s32(a); }
 inline i16x4 narrow(i32x4 a) { return vmovn_s32(a); }
+
+template <int n> inline f32x4 ext(f32x4 a, f32x4 b) { return vextq_f32(a, b, n); }
 
 }  // namespace lanes_neon
 namespace lanes = lanes_neon;
