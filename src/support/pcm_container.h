@@ -1,0 +1,48 @@
+// Sample containers of 2, 3 or 4 bytes, shared by the PCM converters.
+#pragma once
+
+#include <cstdint>
+
+namespace dyx::pcm {
+
+// Bytes in a container for bit depths 16, 24 and 32; 0 for every other depth.
+inline int container_bytes(int bits) {
+  return bits == 16 ? 2 : bits == 24 ? 3 : bits == 32 ? 4 : 0;
+}
+
+// The W bytes at p as an unsigned value, least significant byte first unless BE.
+template <int W, bool BE = false>
+inline uint32_t load(const uint8_t* p) {
+  uint32_t u = 0;
+  for (int k = 0; k < W; ++k) u |= uint32_t(p[BE ? W - 1 - k : k]) << (8 * k);
+  return u;
+}
+
+// The low W bytes of u at p, least significant byte first unless BE.
+template <int W, bool BE = false>
+inline void store(uint8_t* p, uint32_t u) {
+  for (int k = 0; k < W; ++k) p[BE ? W - 1 - k : k] = uint8_t(u >> (8 * k));
+}
+
+// The low 8*W bits of u as a signed value, sign-extended to 32 bits.
+template <int W>
+inline int32_t sign_extend(uint32_t u) {
+  return int32_t(u << (32 - 8 * W)) >> (32 - 8 * W);
+}
+
+// Calls fn.template operator()<W, BE>() for the container of bits (16, 24 or 32) in
+// the byte order of mode (0 little-endian, 1 big-endian). Returns false, calling
+// nothing, for any other depth or mode.
+template <class Fn>
+inline bool with_container(int bits, int mode, Fn&& fn) {
+  if (mode != 0 && mode != 1) return false;
+  const bool be = mode == 1;
+  switch (bits) {
+    case 16: be ? fn.template operator()<2, true>() : fn.template operator()<2, false>(); return true;
+    case 24: be ? fn.template operator()<3, true>() : fn.template operator()<3, false>(); return true;
+    case 32: be ? fn.template operator()<4, true>() : fn.template operator()<4, false>(); return true;
+    default: return false;
+  }
+}
+
+}  // namespace dyx::pcm
