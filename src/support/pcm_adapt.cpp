@@ -8,9 +8,8 @@
 #include "platform/arith.h"
 #include "support/pcm_container.h"
 
-using dyx::f2i_round_away_sat;
 using dyx::pcm::load;
-using dyx::pcm::sign_extend;
+using dyx::pcm::round_half_away;
 using dyx::pcm::store;
 
 namespace {
@@ -47,13 +46,16 @@ int read_channels(const uint8_t* in, float** out, int in_ch, int out_ch, int fra
   const int s = bits > valid_bits ? bits - valid_bits : 0;
   const int m = min_channels(in_ch, out_ch);
   with_width(bits, [&]<int W>() {
-    for (int f = 0; f < frames; ++f) {
-      const uint8_t* p = in + f * in_ch * W;
-      // The shift moves the valid sign bit to the container's top bit.
-      for (int j = 0; j < m; ++j) out[j][f] = float(sign_extend<W>(load<W>(p + j * W) << s)) * r;
-      for (int j = m; j < out_ch; ++j) out[j][f] = 0.0f;
+    // Shifting by s moves the valid sign bit to the container's top bit; one shift
+    // on to bit 31 and an arithmetic shift back also sign-extend the container.
+    constexpr int down = 32 - 8 * W;
+    const int up = s + down;
+    for (int j = 0; j < m; ++j) {
+      float* o = out[j];
+      for (int f = 0; f < frames; ++f) o[f] = float(int32_t(load<W>(in + (f * in_ch + j) * W) << up) >> down) * r;
     }
   });
+  for (int j = m; j < out_ch; ++j) std::memset(out[j], 0, size_t(frames) * sizeof(float));
   return frames;
 }
 
@@ -68,23 +70,24 @@ int write_channels(float** in, uint8_t* out, int in_ch, int out_ch, int frames, 
     float e = full_scale(v);
     // Word containers keep the full-scale code 100 below the valid range's top.
     if (W == 4 && bits - valid_bits <= 7) e = e - 100.0f;
-    for (int f = 0; f < frames; ++f) {
-      uint8_t* q = out + f * out_ch * W;
-      for (int j = 0; j < m; ++j) {
-        float* x = in[j] + f;
+    for (int j = 0; j < m; ++j) {
+      float* x = in[j];
+      for (int f = 0; f < frames; ++f) {
         float p;
-        if (*x >= 1.0f) {
-          *x = 1.0f;
+        if (x[f] >= 1.0f) {
+          x[f] = 1.0f;
           p = e;
-        } else if (*x <= -1.0f) {
-          *x = -1.0f;
+        } else if (x[f] <= -1.0f) {
+          x[f] = -1.0f;
           p = -e;
         } else {
-          p = *x * e;
+          p = x[f] * e;
         }
-        store<W>(q + j * W, uint32_t(f2i_round_away_sat(p)) & mask);
+        store<W>(out + (f * out_ch + j) * W, uint32_t(round_half_away(p)) & mask);
       }
-      std::memset(q + m * W, 0, size_t(out_ch - m) * W);
+    }
+    if (m < out_ch) {
+      for (int f = 0; f < frames; ++f) std::memset(out + (f * out_ch + m) * W, 0, size_t(out_ch - m) * W);
     }
   });
   return 0;

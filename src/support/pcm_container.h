@@ -1,7 +1,10 @@
 // Sample containers of 2, 3 or 4 bytes, shared by the PCM converters.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+#include "platform/arith.h"
 
 namespace dyx::pcm {
 
@@ -11,17 +14,27 @@ inline int container_bytes(int bits) {
 }
 
 // The W bytes at p as an unsigned value, least significant byte first unless BE.
+// Written out byte by byte so that the compiler merges them into one access.
 template <int W, bool BE = false>
 inline uint32_t load(const uint8_t* p) {
-  uint32_t u = 0;
-  for (int k = 0; k < W; ++k) u |= uint32_t(p[BE ? W - 1 - k : k]) << (8 * k);
-  return u;
+  const auto b = [p](int k) { return uint32_t(p[BE ? W - 1 - k : k]) << (8 * k); };
+  if constexpr (W == 2) {
+    return b(0) | b(1);
+  } else if constexpr (W == 3) {
+    return b(0) | b(1) | b(2);
+  } else {
+    return b(0) | b(1) | b(2) | b(3);
+  }
 }
 
 // The low W bytes of u at p, least significant byte first unless BE.
 template <int W, bool BE = false>
 inline void store(uint8_t* p, uint32_t u) {
-  for (int k = 0; k < W; ++k) p[BE ? W - 1 - k : k] = uint8_t(u >> (8 * k));
+  const auto b = [p, u](int k) { p[BE ? W - 1 - k : k] = uint8_t(u >> (8 * k)); };
+  b(0);
+  b(1);
+  if constexpr (W >= 3) b(2);
+  if constexpr (W == 4) b(3);
 }
 
 // The low 8*W bits of u as a signed value, sign-extended to 32 bits.
@@ -43,6 +56,15 @@ inline bool with_container(int bits, int mode, Fn&& fn) {
     case 32: be ? fn.template operator()<4, true>() : fn.template operator()<4, false>(); return true;
     default: return false;
   }
+}
+
+// Rounds half away from zero, as dyx::f2i_round_away_sat does, without a call into
+// the maths library: below 2^31 in magnitude p +- 0.5 is exact in double, or rounds
+// without crossing an integer, and truncation finishes the job.
+inline int32_t round_half_away(float p) {
+  if (!(std::fabs(p) < 2147483648.0f)) return dyx::f2i_round_away_sat(p);  // NaN and the bounds
+  const double d = p;
+  return int32_t(d + std::copysign(0.5, d));
 }
 
 }  // namespace dyx::pcm

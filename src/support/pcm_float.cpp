@@ -8,10 +8,10 @@
 #include "platform/arith.h"
 #include "support/pcm_container.h"
 
-using dyx::f2i_round_away_sat;
 using dyx::f2i_trunc_sat;
 using dyx::pcm::container_bytes;
 using dyx::pcm::load;
+using dyx::pcm::round_half_away;
 using dyx::pcm::sign_extend;
 using dyx::pcm::store;
 using dyx::pcm::with_container;
@@ -69,7 +69,7 @@ inline int32_t encode(float* x) {
     return Full<W>::neg;
   }
   const float p = v * Full<W>::scale;
-  return R == Round::away ? f2i_round_away_sat(p) : f2i_trunc_sat(p);
+  return R == Round::away ? round_half_away(p) : f2i_trunc_sat(p);
 }
 
 // Copies 4-byte word src of in to word dst of out.
@@ -135,12 +135,17 @@ DYX_API int dyx_bytes2floats_datapoint(const uint8_t* in, float** out, int ch, i
   // Both counts negative leave a positive product but nothing to convert.
   if (ch <= 0 || F <= 0 || ch * F <= 0) return 0;
   const bool done = with_container(bits, 0, [&]<int W, bool>() {
-    for (int f = 0; f < F; ++f)
-      for (int j = 0; j < ch; ++j) out[j][f] = decode<W>(in + (f * ch + j) * W);
+    // One channel at a time: each output array is written in order.
+    for (int j = 0; j < ch; ++j) {
+      float* o = out[j];
+      for (int f = 0; f < F; ++f) o[f] = decode<W>(in + (f * ch + j) * W);
+    }
   });
   if (!done) {
-    for (int f = 0; f < F; ++f)
-      for (int j = 0; j < ch; ++j) out[j][f] = float(in[f * ch + j]);
+    for (int j = 0; j < ch; ++j) {
+      float* o = out[j];
+      for (int f = 0; f < F; ++f) o[f] = float(in[f * ch + j]);
+    }
   }
   return F;
 }
@@ -162,14 +167,15 @@ DYX_API int dyx_bytes2floats_datastream(const uint8_t* in, float* out, int ch, i
 DYX_API int dyx_floats2bytes_datapoint(float** in, uint8_t* out, int ch, int F, int bits) {
   if (F <= 0 || ch <= 0) return 0;
   const bool done = with_container(bits, 0, [&]<int W, bool>() {
-    for (int f = 0; f < F; ++f)
-      for (int j = 0; j < ch; ++j)
-        store<W>(out + (f * ch + j) * W, uint32_t(encode<W, Round::away>(in[j] + f)));
+    for (int j = 0; j < ch; ++j) {
+      float* x = in[j];
+      for (int f = 0; f < F; ++f) store<W>(out + (f * ch + j) * W, uint32_t(encode<W, Round::away>(x + f)));
+    }
   });
   const int w = container_bytes(bits);
   if (done) return ch * F * w;
-  for (int f = 0; f < F; ++f)
-    for (int j = 0; j < ch; ++j) copy_word(out, f * ch + j, in[j], f);
+  for (int j = 0; j < ch; ++j)
+    for (int f = 0; f < F; ++f) copy_word(out, f * ch + j, in[j], f);
   return ch * F;
 }
 
