@@ -52,27 +52,6 @@ Written model_write(float x, int bits, int vb) {
   return out;
 }
 
-// out_ch (at least one) guarded arrays of frames floats.
-struct Channels {
-  std::vector<Guarded<float>> arr;
-  std::vector<float*> ptr;
-  Channels(int ch, int frames) {
-    for (int j = 0; j < (ch > 0 ? ch : 1); ++j) arr.emplace_back(frames);
-    for (auto& a : arr) ptr.push_back(a.data());
-  }
-  bool untouched() const {
-    const Guarded<float> fresh(arr[0].size());
-    for (const auto& a : arr)
-      if (!a.same_bytes(fresh.v)) return false;
-    return true;
-  }
-  bool intact() const {
-    for (const auto& a : arr)
-      if (!a.guards_intact()) return false;
-    return true;
-  }
-};
-
 float read1(std::vector<uint8_t> in, int bits, int vb) {
   Channels out(1, 1);
   EXPECT_EQ(Dalmir_bytes2floats(in.data(), out.ptr.data(), 1, 1, 1, bits, vb), 1);

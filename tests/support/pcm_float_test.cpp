@@ -15,8 +15,6 @@ using namespace pcmtest;
 
 namespace {
 
-int width(int bits) { return bits == 16 ? 2 : bits == 24 ? 3 : bits == 32 ? 4 : 0; }
-
 float model_decode(const uint8_t* p, int w, bool be) {
   const int64_t v = signed_value(container_value(p, w, be), w);
   if (w == 2) return float(v) / 32767.0f;
@@ -233,22 +231,6 @@ struct Shape {
 const Shape kShapes[] = {{1, 1}, {2, 3}, {3, 5}, {4, 7}, {2, 1}, {1, 33}, {2, 0},
                          {0, 3}, {-2, 3}, {2, -3}, {-2, -3}};
 
-// Channel arrays of F floats each, guarded; at least one array so that a negative
-// count has something to leave alone.
-struct Channels {
-  std::vector<Guarded<float>> arr;
-  std::vector<float*> ptr;
-  Channels(int ch, int F) {
-    for (int j = 0; j < (ch > 0 ? ch : 1); ++j) arr.emplace_back(F);
-    for (auto& a : arr) ptr.push_back(a.data());
-  }
-  bool intact() const {
-    for (const auto& a : arr)
-      if (!a.guards_intact()) return false;
-    return true;
-  }
-};
-
 TEST(PcmFloat, LayoutReadersMatchModel) {
   std::mt19937 rng(103);
   for (int b : {16, 24, 32, 8, 0})
@@ -260,7 +242,6 @@ TEST(PcmFloat, LayoutReadersMatchModel) {
       const auto in = random_bytes(rng, 4 * T);
       // One array per channel; the default path reads one byte a sample.
       Channels out(s.ch, s.F);
-      const std::vector<Guarded<float>> untouched = out.arr;
       EXPECT_EQ(dyx_bytes2floats_datapoint(in.data(), out.ptr.data(), s.ch, s.F, b), any ? s.F : 0);
       for (int f = 0; any && f < s.F; ++f)
         for (int j = 0; j < s.ch; ++j) {
@@ -269,7 +250,7 @@ TEST(PcmFloat, LayoutReadersMatchModel) {
           EXPECT_EQ(bits(out.arr[j][f]), bits(want)) << j << "," << f;
         }
       EXPECT_TRUE(out.intact());
-      if (!any) { EXPECT_TRUE(out.arr[0].same_bytes(untouched[0].v)); }
+      if (!any) { EXPECT_TRUE(out.untouched()); }
       // Channel blocks; the default path copies 4-byte words.
       Guarded<float> blocks(T);
       EXPECT_EQ(dyx_bytes2floats_datastream(in.data(), blocks.data(), s.ch, s.F, b), T);

@@ -13,8 +13,6 @@ using namespace pcmtest;
 
 namespace {
 
-int width(int bits) { return bits == 16 ? 2 : bits == 24 ? 3 : bits == 32 ? 4 : 0; }
-
 const int kDepths[] = {16, 24, 32, 8, 0, 20};
 const int kModes[] = {0, 1, 2, -1};
 const int kCounts[] = {0, 1, 2, 3, 4, 5, 7, 37, -2};

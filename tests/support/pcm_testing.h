@@ -47,6 +47,31 @@ struct Guarded {
   }
 };
 
+// Guarded arrays of n floats, one per channel, and the pointers to them; at least
+// one array, so that a count of zero or less has something to leave alone.
+struct Channels {
+  std::vector<Guarded<float>> arr;
+  std::vector<float*> ptr;
+  Channels(int ch, int n) : arr(size_t(ch > 0 ? ch : 1), Guarded<float>(n)) { point(); }
+  Channels(const Channels& o) : arr(o.arr) { point(); }
+  void point() {
+    ptr.clear();
+    for (auto& a : arr) ptr.push_back(a.data());
+  }
+  // Every element still holds the fill pattern.
+  bool untouched() const {
+    const Guarded<float> fresh(arr[0].size());
+    for (const auto& a : arr)
+      if (!a.same_bytes(fresh.v)) return false;
+    return true;
+  }
+  bool intact() const {
+    for (const auto& a : arr)
+      if (!a.guards_intact()) return false;
+    return true;
+  }
+};
+
 inline std::vector<uint8_t> random_bytes(std::mt19937& rng, int n) {
   std::vector<uint8_t> b(size_t(n > 0 ? n : 0));
   for (auto& x : b) x = uint8_t(rng());
@@ -68,6 +93,9 @@ inline std::vector<float> edge_floats(std::mt19937& rng, int n_random) {
   for (int i = 0; i < n_random; ++i) x.push_back(i % 4 == 3 ? from_bits(uint32_t(rng())) : u(rng));
   return x;
 }
+
+// Container bytes of the depths 16, 24 and 32; 0 for the others.
+inline int width(int bits) { return bits == 16 ? 2 : bits == 24 ? 3 : bits == 32 ? 4 : 0; }
 
 // Container value of the W bytes at p, and the bytes of a code, by plain arithmetic.
 inline int64_t container_value(const uint8_t* p, int w, bool be) {
