@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "dyx_pcm.h"
-#include "platform/arith.h"
 #include "support/pcm_container.h"
 
 using dyx::pcm::load;
