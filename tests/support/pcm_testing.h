@@ -1,4 +1,4 @@
-// Shared pieces of the PCM converter tests: guarded buffers, inputs that reach the
+// Helpers shared by the PCM converter tests: guarded buffers, inputs that reach the
 // edges, and the container arithmetic of the models.
 #pragma once
 
