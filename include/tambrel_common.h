@@ -4,5 +4,6 @@
 
 #include "dyx_numeric.h"
 #include "biquad.h"
+#include "dyx_pcm.h"
 
 #endif
