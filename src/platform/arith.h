@@ -27,11 +27,14 @@ inline int32_t f2i_trunc_sat(double x) {
 }
 
 // Arm FCVTAS: round to nearest with ties away from zero, saturate, NaN gives 0.
+// Below 2^31 in magnitude x +- 0.5 is exact in double, so truncation finishes the
+// job without a call into the maths library.
 inline int32_t f2i_round_away_sat(float x) {
   if (x != x) return 0;
   if (x >= 2147483648.0f) return INT32_MAX;
   if (x <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(std::round(x));
+  const double d = x;
+  return static_cast<int32_t>(d + std::copysign(0.5, d));
 }
 
 // Arm FCVTNS: round to nearest with ties to even, saturate, NaN gives 0.

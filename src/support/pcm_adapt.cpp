@@ -8,7 +8,7 @@
 #include "support/pcm_container.h"
 
 using dyx::pcm::load;
-using dyx::pcm::round_half_away;
+using dyx::f2i_round_away_sat;
 using dyx::pcm::store;
 
 namespace {
@@ -82,7 +82,7 @@ int write_channels(float** in, uint8_t* out, int in_ch, int out_ch, int frames, 
         } else {
           p = x[f] * e;
         }
-        store<W>(out + (f * out_ch + j) * W, uint32_t(round_half_away(p)) & mask);
+        store<W>(out + (f * out_ch + j) * W, uint32_t(f2i_round_away_sat(p)) & mask);
       }
     }
     if (m < out_ch) {

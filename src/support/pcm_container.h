@@ -58,13 +58,4 @@ inline bool with_container(int bits, int mode, Fn&& fn) {
   }
 }
 
-// Rounds half away from zero, as dyx::f2i_round_away_sat does, without a call into
-// the maths library: below 2^31 in magnitude p +- 0.5 is exact in double, or rounds
-// without crossing an integer, and truncation finishes the job.
-inline int32_t round_half_away(float p) {
-  if (!(std::fabs(p) < 2147483648.0f)) return dyx::f2i_round_away_sat(p);  // NaN and the bounds
-  const double d = p;
-  return int32_t(d + std::copysign(0.5, d));
-}
-
 }  // namespace dyx::pcm

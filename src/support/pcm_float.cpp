@@ -11,7 +11,7 @@
 using dyx::f2i_trunc_sat;
 using dyx::pcm::container_bytes;
 using dyx::pcm::load;
-using dyx::pcm::round_half_away;
+using dyx::f2i_round_away_sat;
 using dyx::pcm::sign_extend;
 using dyx::pcm::store;
 using dyx::pcm::with_container;
@@ -69,7 +69,7 @@ inline int32_t encode(float* x) {
     return Full<W>::neg;
   }
   const float p = v * Full<W>::scale;
-  return R == Round::away ? round_half_away(p) : f2i_trunc_sat(p);
+  return R == Round::away ? f2i_round_away_sat(p) : f2i_trunc_sat(p);
 }
 
 // Copies 4-byte word src of in to word dst of out.

@@ -359,21 +359,4 @@ TEST(PcmFloat, DatapointRoundTripKeepsCodes) {
   }
 }
 
-TEST(PcmFloat, HalfAwayRoundingMatchesArmConversion) {
-  // The encoders' rounding against the saturating conversion it stands in for:
-  // every half up to 2^23, the floats next to them, the largest values and random bits.
-  std::vector<float> x = {0.0f, -0.0f, std::nanf(""), 2147483520.0f, -2147483520.0f, 2147483648.0f,
-                          -2147483648.0f, std::numeric_limits<float>::infinity(), 0.49999997f};
-  for (int k = 0; k < (1 << 23); k += 4099) {
-    const float h = float(k) + 0.5f;
-    for (float v : {h, std::nextafter(h, 0.0f), std::nextafter(h, 1e30f)}) {
-      x.push_back(v);
-      x.push_back(-v);
-    }
-  }
-  std::mt19937 rng(106);
-  for (int i = 0; i < 20000; ++i) x.push_back(from_bits(uint32_t(rng())));
-  for (float v : x) EXPECT_EQ(dyx::pcm::round_half_away(v), dyx::f2i_round_away_sat(v)) << v;
-}
-
 }  // namespace
