@@ -108,8 +108,10 @@ float frsqrte(float x) {
     }
     fraction = (fraction << 1) & ((1ull << 52) - 1);
   }
-  uint32_t top = static_cast<uint32_t>((fraction >> 44) & 0xFF);
-  uint32_t scaled = (exp & 1) ? (0x100u | top) : (0x80u | top);
+  // Scaled to [0.25, 1): an even exponent keeps the top eight fraction bits below a
+  // leading one (256 ... 511), an odd one the top seven below '01' (128 ... 255).
+  uint32_t scaled = (exp & 1) ? (0x80u | static_cast<uint32_t>((fraction >> 45) & 0x7F))
+                              : (0x100u | static_cast<uint32_t>((fraction >> 44) & 0xFF));
   int result_exp = (380 - exp) / 2;  // 380 - exp > 0, so this is the floor
   uint32_t est = kTables.rsqrt[scaled - 128];
   return from_bits((static_cast<uint32_t>(result_exp & 0xFF) << 23) | ((est & 0xFF) << 15));
