@@ -92,7 +92,7 @@ float dyx_fast_log2(float x) {
 
 float dyx_fast_sin(float x) {
   Fold f = fold(x);
-  float sign = f.upper ? -1.0f : 1.0f;
+  float sign = dyx::opaque(f.upper ? -1.0f : 1.0f);
   float t2 = f.t * f.t;
   float p = std::fma(t2, kSinT2, kSinC);
   p = std::fma(t2, p, 1.0f);
@@ -105,7 +105,7 @@ float dyx_fast_cos(float x) {
                           : kHalfPi - static_cast<double>(f.a) >= 0.0;
   float t2 = f.t * f.t;
   float p = std::fma(t2, kCosT2, kCosC);
-  return std::fma(t2, p, 1.0f) * (positive ? 1.0f : -1.0f);
+  return std::fma(t2, p, 1.0f) * dyx::opaque(positive ? 1.0f : -1.0f);
 }
 
 float fast_atan(float x) {

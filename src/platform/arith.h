@@ -42,6 +42,17 @@ inline int32_t f2i_round_even_sat(float x) {
   return static_cast<int32_t>(std::nearbyint(x));
 }
 
+// x unchanged, hidden from the optimiser: a product with a sign factor of +-1 then stays
+// a multiplication (a NaN keeps its sign) instead of becoming a negation.
+inline float opaque(float x) {
+#if defined(__aarch64__)
+  asm("" : "+w"(x));
+#elif defined(__x86_64__) || defined(__i386__)
+  asm("" : "+x"(x));
+#endif
+  return x;
+}
+
 inline int16_t sat16(int32_t v) {
   return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
 }
