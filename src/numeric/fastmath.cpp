@@ -64,6 +64,16 @@ inline Fold fold(float x) {
   return f;
 }
 
+// fast_atan's polynomial, inlined into both arctangents.
+inline float atan_poly(float x) {
+  float x2 = x * x;
+  float p = std::fma(x2, kAtan9, kAtan7);
+  p = std::fma(x2, p, kAtan5);
+  p = std::fma(x2, p, kAtan3);
+  p = std::fma(x2, p, kAtan1);
+  return x * p;
+}
+
 inline uint32_t inv_sqrt_seed(float x) {
   return kInvSqrtMagic - static_cast<uint32_t>(static_cast<int32_t>(bits(x)) >> 1);
 }
@@ -108,27 +118,20 @@ float dyx_fast_cos(float x) {
   return std::fma(t2, p, 1.0f) * dyx::opaque(positive ? 1.0f : -1.0f);
 }
 
-float fast_atan(float x) {
-  float x2 = x * x;
-  float p = std::fma(x2, kAtan9, kAtan7);
-  p = std::fma(x2, p, kAtan5);
-  p = std::fma(x2, p, kAtan3);
-  p = std::fma(x2, p, kAtan1);
-  return x * p;
-}
+float fast_atan(float x) { return atan_poly(x); }
 
 float dyx_fast_atan(float x) {
-  if (x > 1.0f) return static_cast<float>(kHalfPi - static_cast<double>(fast_atan(1.0f / x)));
-  if (x < -1.0f) return -static_cast<float>(kHalfPi - static_cast<double>(fast_atan(-1.0f / x)));
-  return fast_atan(x);
+  if (x > 1.0f) return static_cast<float>(kHalfPi - static_cast<double>(atan_poly(1.0f / x)));
+  if (x < -1.0f) return -static_cast<float>(kHalfPi - static_cast<double>(atan_poly(-1.0f / x)));
+  return atan_poly(x);
 }
 
 float dyx_fast_atan2(float y, float x) {
   if (std::fabs(y) >= std::fabs(x)) {
-    double r = static_cast<double>(fast_atan(x / y));
+    double r = static_cast<double>(atan_poly(x / y));
     return y > 0.0f ? static_cast<float>(kHalfPi - r) : static_cast<float>((kHalfPi - r) - kPi);
   }
-  float r = fast_atan(y / x);
+  float r = atan_poly(y / x);
   if (x > 0.0f) return r;
   return y > 0.0f ? static_cast<float>(static_cast<double>(r) + kPi)
                   : static_cast<float>(static_cast<double>(r) - kPi);

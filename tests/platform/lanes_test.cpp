@@ -342,7 +342,7 @@ Inputs make_inputs(Pool pool) {
       in.add(w);
     }
   // Random inputs: at least 100 000 lanes for the estimates and steps.
-  const int nrand = pool == kEstimate || pool == kStep ? 25000 : 4000;
+  const int nrand = pool == kEstimate || pool == kStep ? 25600 : 4000;
   for (int r = 0; r < nrand; ++r) {
     for (int j = 0; j < 16; ++j) {
       uint32_t x = rng();
