@@ -100,7 +100,7 @@ float dyx_fast_log2(float x) {
   return static_cast<float>(e) + dyx::kLog2Table[(b >> 13) & 0x3FF];
 }
 
-float dyx_fast_sin(float x) {
+DYX_FMA_CLONES float dyx_fast_sin(float x) {
   Fold f = fold(x);
   float sign = dyx::opaque(f.upper ? -1.0f : 1.0f);
   float t2 = f.t * f.t;
@@ -109,7 +109,7 @@ float dyx_fast_sin(float x) {
   return (f.t * p) * sign;
 }
 
-float dyx_fast_cos(float x) {
+DYX_FMA_CLONES float dyx_fast_cos(float x) {
   Fold f = fold(x);
   bool positive = f.upper ? static_cast<double>(f.d) - kHalfPi >= 0.0
                           : kHalfPi - static_cast<double>(f.a) >= 0.0;
@@ -118,15 +118,15 @@ float dyx_fast_cos(float x) {
   return std::fma(t2, p, 1.0f) * dyx::opaque(positive ? 1.0f : -1.0f);
 }
 
-float fast_atan(float x) { return atan_poly(x); }
+DYX_FMA_CLONES float fast_atan(float x) { return atan_poly(x); }
 
-float dyx_fast_atan(float x) {
+DYX_FMA_CLONES float dyx_fast_atan(float x) {
   if (x > 1.0f) return static_cast<float>(kHalfPi - static_cast<double>(atan_poly(1.0f / x)));
   if (x < -1.0f) return -static_cast<float>(kHalfPi - static_cast<double>(atan_poly(-1.0f / x)));
   return atan_poly(x);
 }
 
-float dyx_fast_atan2(float y, float x) {
+DYX_FMA_CLONES float dyx_fast_atan2(float y, float x) {
   if (std::fabs(y) >= std::fabs(x)) {
     double r = static_cast<double>(atan_poly(x / y));
     return y > 0.0f ? static_cast<float>(kHalfPi - r) : static_cast<float>((kHalfPi - r) - kPi);
@@ -137,14 +137,14 @@ float dyx_fast_atan2(float y, float x) {
                   : static_cast<float>(static_cast<double>(r) - kPi);
 }
 
-float dyx_fast_invsqrtf(float x) {
+DYX_FMA_CLONES float dyx_fast_invsqrtf(float x) {
   float y = from_bits(inv_sqrt_seed(x));
   float h = x * 0.5f;
   float t = h * y;
   return std::fma(-y, t, 1.5f) * y;
 }
 
-float dyx_fast_sqrtf(float x) {
+DYX_FMA_CLONES float dyx_fast_sqrtf(float x) {
   float y0 = from_bits(inv_sqrt_seed(x));
   float h = x * 0.5f;
   float y1 = std::fma(-y0, y0 * h, 1.5f) * y0;
@@ -152,12 +152,12 @@ float dyx_fast_sqrtf(float x) {
   return y2 * x;
 }
 
-float dyx_fast_pow(float a, float b) {
+DYX_FMA_CLONES float dyx_fast_pow(float a, float b) {
   float y = (dyx_fast_log2(a) * kLn2) * b;
   return static_cast<float>(dyx::fast_exp_f(y));
 }
 
-float dyx_fast_expf(float x) {
+DYX_FMA_CLONES float dyx_fast_expf(float x) {
   static constexpr float kCoeffs[] = {72.0f, 504.0f, 3024.0f, 15120.0f, 60480.0f,
                                       181440.0f, 362880.0f, 362880.0f};
   float p = x + 9.0f;
@@ -165,7 +165,7 @@ float dyx_fast_expf(float x) {
   return static_cast<float>(static_cast<double>(p) * kExpScale);
 }
 
-dyx_f32x4 vsin(dyx_f32x4 v) {
+DYX_FMA_CLONES dyx_f32x4 vsin(dyx_f32x4 v) {
   L::f32x4 x2 = L::mul(v, v);
   L::f32x4 p = L::add(L::dup(kVSin5), L::mul(x2, L::dup(kVSin7)));
   p = L::fma(L::dup(kVSin3), p, x2);
@@ -173,21 +173,21 @@ dyx_f32x4 vsin(dyx_f32x4 v) {
   return clamp_unit(L::mul(p, v));
 }
 
-dyx_f32x4 vcos(dyx_f32x4 v) {
+DYX_FMA_CLONES dyx_f32x4 vcos(dyx_f32x4 v) {
   L::f32x4 x2 = L::mul(v, v);
   L::f32x4 p = L::add(L::dup(kVCos4), L::mul(x2, L::dup(kVCos6)));
   p = L::fma(L::dup(kVCos2), p, x2);
   return clamp_unit(L::fma(L::dup(1.0f), p, x2));
 }
 
-dyx_f32x4 vrecp(dyx_f32x4 v) {
+DYX_FMA_CLONES dyx_f32x4 vrecp(dyx_f32x4 v) {
   L::f32x4 e0 = L::recpe(v);
   L::f32x4 e1 = L::mul(L::recps(v, e0), e0);
   return L::mul(L::recps(v, e1), e1);
 }
 
-dyx_f32x4 vsqrt(dyx_f32x4 v) { return L::mul(rsqrt2(v), v); }
+DYX_FMA_CLONES dyx_f32x4 vsqrt(dyx_f32x4 v) { return L::mul(rsqrt2(v), v); }
 
-dyx_f32x4 vrsqrt(dyx_f32x4 v) { return rsqrt2(v); }
+DYX_FMA_CLONES dyx_f32x4 vrsqrt(dyx_f32x4 v) { return rsqrt2(v); }
 
 }  // extern "C"

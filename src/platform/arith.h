@@ -65,6 +65,17 @@ inline int32_t f2i_trunc_sat(double x) {
   return static_cast<int32_t>(x);
 }
 
+// x86-64's baseline has no fused multiply-add, so every fused step would be a call to
+// fmaf: functions marked with this get a second build with FMA, chosen at load time
+// when the CPU has it. Both builds give the same bits.
+#ifndef DYX_FMA_CLONES
+#if defined(__x86_64__) && defined(__ELF__)
+#define DYX_FMA_CLONES __attribute__((target_clones("fma", "default")))
+#else
+#define DYX_FMA_CLONES
+#endif
+#endif
+
 // x unchanged, hidden from the optimiser: a product with a sign factor of +-1 then stays
 // a multiplication (a NaN keeps its sign) instead of becoming a negation.
 inline float opaque(float x) {

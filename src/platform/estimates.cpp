@@ -108,24 +108,4 @@ float frsqrte(float x) {
   return from_bits((static_cast<uint32_t>(result_exp & 0xFF) << 23) | ((est & 0xFF) << 15));
 }
 
-float frecps(float a, float b) {
-  float na = from_bits(bits(a) ^ kSign);
-  if (is_nan(na) || is_nan(b)) return process_nans(na, b);
-  uint32_t ba = bits(na), bb = bits(b);
-  if ((is_inf(ba) && is_zero(bb)) || (is_zero(ba) && is_inf(bb))) return 2.0f;
-  return std::fma(na, b, 2.0f);
-}
-
-float frsqrts(float a, float b) {
-  float na = from_bits(bits(a) ^ kSign);
-  if (is_nan(na) || is_nan(b)) return process_nans(na, b);
-  uint32_t ba = bits(na), bb = bits(b);
-  if ((is_inf(ba) && is_zero(bb)) || (is_zero(ba) && is_inf(bb))) return 1.5f;
-  // (3 - a*b)/2 with one rounding: halve an operand exactly, else the product is
-  // far below the rounding unit of 1.5.
-  if (std::fabs(na) >= 0x1p-100f) return std::fma(na * 0.5f, b, 1.5f);
-  if (std::fabs(b) >= 0x1p-100f) return std::fma(na, b * 0.5f, 1.5f);
-  return 1.5f;
-}
-
 }  // namespace dyx::arm
