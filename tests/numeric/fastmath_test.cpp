@@ -113,6 +113,7 @@ TEST(FastMath, PublishedValues) {
       {"sqrt(0)", dyx_fast_sqrtf(0.0f), 0.0f},
       {"sqrt(4)", dyx_fast_sqrtf(4.0f), 1.9999913f},
       {"sqrt(2)", dyx_fast_sqrtf(2.0f), 1.4142133f},
+      {"sqrt(-4)", dyx_fast_sqrtf(-4.0f), -INFINITY},  // no square root: the seed keeps the sign
       {"pow(2,0.5)", dyx_fast_pow(2.0f, 0.5f), 1.4420166015625f},
       {"pow(10,2)", dyx_fast_pow(10.0f, 2.0f), 101.4921875f},
       {"pow(2,10)", dyx_fast_pow(2.0f, 10.0f), 994.3125f},
@@ -167,8 +168,6 @@ TEST(FastMath, PublishedNaNs) {
   }
   EXPECT_TRUE(std::isnan(vlane0(vsin, NAN)));
   EXPECT_TRUE(std::isnan(vlane0(vcos, NAN)));
-  // Negative inputs to the scalar square roots give no square root.
-  EXPECT_FALSE(dyx_fast_sqrtf(-4.0f) == 2.0f || dyx_fast_sqrtf(-4.0f) == -2.0f);
 }
 
 TEST(FastMath, PowOutsideTheExponentRange) {
