@@ -44,10 +44,11 @@ inline float smoothing(int32_t samples, float denom) {
 // A slope whose two defining knees coincide is taken as unity.
 inline float slope(float num, float den) { return den == 0.0f ? 1.0f : num / den; }
 
+// Clamps to +-maxf; a NaN stays. Written as two selects so that it compiles without
+// branches.
 inline float saturate(float v, float maxf) {
-  if (v > maxf) return maxf;
-  if (v < -maxf) return -maxf;
-  return v;
+  v = maxf < v ? maxf : v;
+  return -maxf > v ? -maxf : v;
 }
 
 inline float gain_sample(float g, float x, float mgl, float maxf) {
@@ -75,9 +76,63 @@ void apply_gain(const float* in, float* out, int32_t n_ramp, int32_t n_total, fl
   }
 }
 
+// Per-subframe ramps of four consecutive subframes of S samples, run side by side
+// so that their four gain chains overlap; each chain is the one apply_gain runs.
+void apply_ramps4(const float* in, float* out, int32_t S, const float* gt, float fs_len,
+                  float mgl, float maxf) {
+  float g0 = gt[0], g1 = gt[1], g2 = gt[2], g3 = gt[3];
+  const float s0 = (gt[1] - gt[0]) / fs_len, s1 = (gt[2] - gt[1]) / fs_len;
+  const float s2 = (gt[3] - gt[2]) / fs_len, s3 = (gt[4] - gt[3]) / fs_len;
+  const float* in1 = in + S;
+  const float* in2 = in1 + S;
+  const float* in3 = in2 + S;
+  float* out1 = out + S;
+  float* out2 = out1 + S;
+  float* out3 = out2 + S;
+  for (int32_t j = 0; j < S; ++j) {
+    g0 = g0 + s0;
+    g1 = g1 + s1;
+    g2 = g2 + s2;
+    g3 = g3 + s3;
+    out[j] = gain_sample(g0, in[j], mgl, maxf);
+    out1[j] = gain_sample(g1, in1[j], mgl, maxf);
+    out2[j] = gain_sample(g2, in2[j], mgl, maxf);
+    out3[j] = gain_sample(g3, in3[j], mgl, maxf);
+  }
+}
+
 inline float lane_max(L::f32x4 v) {
   return dyx::arm::fmax(dyx::arm::fmax(L::get<0>(v), L::get<1>(v)),
                         dyx::arm::fmax(L::get<2>(v), L::get<3>(v)));
+}
+
+// The static curve for level x; ln10 is dyx_fast_log2(10) * ln 2, which a frame
+// computes once for all its evaluations.
+float curve_gain(const tambrelAgcCoreSt* st, float x, float ln10) {
+  const float th1 = st->fRth1;
+  const float th2 = st->fRth2;
+  const float kl = st->k_low;
+  const float kh = st->k_high;
+  float y;
+  if (x < th1 - 3.0f) {
+    y = std::fma(x - th1, kl, th1);
+  } else if (x < th1 + 3.0f) {
+    float d = (x - th1) - 3.0f;
+    y = ((1.0f - kl) * d) * d / 12.0f + x;
+  } else if (x < th2 - 3.0f) {
+    y = x;
+  } else if (x < th2 + 3.0f) {
+    float u = (x - th2) + 3.0f;
+    y = ((kh - 1.0f) * u) * u / 12.0f + x;
+  } else {
+    y = std::fma(kh, x - th2, th2);
+  }
+  if (x > 0.0f) y = -(st->max_gain + x);
+
+  const float g_db = y - x;
+  const double e = dyx::fast_exp_f((ln10 * g_db) / 20.0f);
+  if (e > static_cast<double>(kGainFloor)) return static_cast<float>(e);
+  return kGainFloor;
 }
 
 }  // namespace
@@ -165,31 +220,7 @@ void tambrel_agc_destroy(tambrelAgcCoreSt* st) {
 }
 
 float gainCal_new(const tambrelAgcCoreSt* st, float x) {
-  const float th1 = st->fRth1;
-  const float th2 = st->fRth2;
-  const float kl = st->k_low;
-  const float kh = st->k_high;
-  float y;
-  if (x < th1 - 3.0f) {
-    y = std::fma(x - th1, kl, th1);
-  } else if (x < th1 + 3.0f) {
-    float d = (x - th1) - 3.0f;
-    y = ((1.0f - kl) * d) * d / 12.0f + x;
-  } else if (x < th2 - 3.0f) {
-    y = x;
-  } else if (x < th2 + 3.0f) {
-    float u = (x - th2) + 3.0f;
-    y = ((kh - 1.0f) * u) * u / 12.0f + x;
-  } else {
-    y = std::fma(kh, x - th2, th2);
-  }
-  if (x > 0.0f) y = -(st->max_gain + x);
-
-  float g_db = y - x;
-  float l = dyx_fast_log2(10.0f) * kLn2;
-  double e = dyx::fast_exp_f((l * g_db) / 20.0f);
-  if (e > static_cast<double>(kGainFloor)) return static_cast<float>(e);
-  return kGainFloor;
+  return curve_gain(st, x, dyx_fast_log2(10.0f) * kLn2);
 }
 
 int32_t tambrel_agc_process(const float* in, float* out, tambrelAgcCoreSt* st, int32_t unused,
@@ -212,6 +243,7 @@ int32_t tambrel_agc_process(const float* in, float* out, tambrelAgcCoreSt* st, i
   const float r = 1.0f / static_cast<float>(S);
   const L::f32x4 rv = L::dup(r);
   const float lmax = st->log10_maxval;
+  const float ln10 = dyx_fast_log2(10.0f) * kLn2;
   float frame_peak = 0.0f;
   for (int32_t i = 0; i < F; ++i) {
     const float* x = in + static_cast<ptrdiff_t>(i) * S;
@@ -224,12 +256,12 @@ int32_t tambrel_agc_process(const float* in, float* out, tambrelAgcCoreSt* st, i
     }
     float p = lane_max(pk);
     float m = ((L::get<0>(ms) + L::get<1>(ms)) + L::get<2>(ms)) + L::get<3>(ms);
-    peak[i] = gainCal_new(st, (log10f(p + 1.0f) - lmax) * 20.0f);
-    rms[i] = gainCal_new(st, (log10f(m + 1.0f) - 2.0f * lmax) * 10.0f);
+    peak[i] = curve_gain(st, (log10f(p + 1.0f) - lmax) * 20.0f, ln10);
+    rms[i] = curve_gain(st, (log10f(m + 1.0f) - 2.0f * lmax) * 10.0f, ln10);
     frame_peak = dyx::arm::fmax(frame_peak, p);
   }
   const float level = (log10f(frame_peak + 1.0f) - lmax) * 20.0f;
-  const float g_frame = gainCal_new(st, level);
+  const float g_frame = curve_gain(st, level, ln10);
 
   st->startup_count = st->startup_count - kStartupStep;
   if (st->startup_count > 0.0f && st->startup_level > level) pull_fast = true;
@@ -287,7 +319,12 @@ int32_t tambrel_agc_process(const float* in, float* out, tambrelAgcCoreSt* st, i
   const float maxf = static_cast<float>(st->maxval);
   if (!marked) {
     const float fs_len = static_cast<float>(S);
-    for (int32_t m = 0; m < F; ++m) {
+    int32_t m = 0;
+    for (; m + 4 <= F; m += 4) {
+      const ptrdiff_t o = static_cast<ptrdiff_t>(m) * S;
+      apply_ramps4(in + o, out + o, S, gt + m, fs_len, mgl, maxf);
+    }
+    for (; m < F; ++m) {
       const ptrdiff_t o = static_cast<ptrdiff_t>(m) * S;
       apply_gain(in + o, out + o, S, S, gt[m], (gt[m + 1] - gt[m]) / fs_len, mgl, maxf);
     }
