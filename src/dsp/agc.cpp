@@ -284,20 +284,21 @@ int32_t tambrel_agc_process(const float* in, float* out, tambrelAgcCoreSt* st, i
   for (int32_t k = 0; k + 1 < F; ++k)
     if (target[k] > target[k + 1]) target[k] = target[k + 1];
 
+  // Smoothing weights of a rising and a falling step.
   const bool cautious = pull_slow || cautious_flag || pull_fast;
-  const float a = cautious ? st->attack_sub12 : st->attack_sub;
-  const float rel = cautious ? st->release_frame : st->release_sub;
-  float attack = a, release = rel;
+  float attack = cautious ? st->attack_sub12 : st->attack_sub;
+  float release = cautious ? st->release_frame : st->release_sub;
   if (mode == Mode::kNearFloor) {
     attack = st->attack_frame;
     release = st->release_sub12;
   } else if (mode == Mode::kPeak && !st->first_drop_on) {
     release = st->release_frame;
   }
+  // The pull draws the track toward 1 / D: 0 dB in total, or -max_gain in normal mode.
   const bool pull = pull_slow || pull_fast;
-  const float p = pull_slow ? st->release_sub : st->release_frame;
+  const float pull_w = pull_slow ? st->release_sub : st->release_frame;
   const float mgl = st->max_gain_lin;
-  const float pull_to = p / (mode == Mode::kNormal ? mgl * mgl : mgl);
+  const float pull_to = pull_w / (mode == Mode::kNormal ? mgl * mgl : mgl);
 
   bool marked = false;
   for (int32_t k = 1; k <= F; ++k) {
@@ -306,13 +307,13 @@ int32_t tambrel_agc_process(const float* in, float* out, tambrelAgcCoreSt* st, i
     const bool rising = t > prev;
     float g;
     if (!rising && mode == Mode::kPeak && st->first_drop_on && k == 1) {
-      g = t;
+      g = t;  // the first subframe's drop is taken at once
     } else {
       const float w = rising ? attack : release;
       g = std::fma(1.0f - w, prev, t * w);
     }
     if (!rising && mode == Mode::kPeak) marked = true;
-    if (pull) g = pull_to + (1.0f - p) * g;
+    if (pull) g = pull_to + (1.0f - pull_w) * g;
     gt[k] = g;
   }
 
