@@ -4,5 +4,6 @@
 int main(void) {
   fast_math_values();
   filter_frame();
+  agc_frame();
   return 0;
 }

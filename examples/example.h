@@ -14,5 +14,7 @@ void example_stereo_signal(int16_t* out);
 
 void fast_math_values(void);
 void filter_frame(void);
+/* Gain control of the stereo test signal through the 16-bit wrapper: levels per second. */
+void agc_frame(void);
 
 #endif

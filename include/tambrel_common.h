@@ -5,5 +5,6 @@
 #include "dyx_numeric.h"
 #include "biquad.h"
 #include "dyx_pcm.h"
+#include "tambrel_agc.h"
 
 #endif

@@ -1,0 +1,1108 @@
+// Automatic gain control: the float core against a scalar model of its steps, the
+// 16-bit wrapper against the core, diagnostics, refusals and allocation behaviour.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dyx_numeric.h"
+#include "platform/arith.h"
+#include "tambrel_agc.h"
+
+using dyx::bits;
+
+// ---- Counting allocator ------------------------------------------------------------
+// The library allocates through the process's malloc family, so these definitions see
+// every allocation it makes. While armed they count calls and can fail the n-th one.
+namespace alloc_hook {
+bool armed = false;
+long calls = 0;     // allocation calls while armed
+long live = 0;      // successful allocations minus frees while armed
+long fail_at = -1;  // index of the armed call to fail, -1 for none
+
+void* (*real_malloc)(size_t) = nullptr;
+void* (*real_calloc)(size_t, size_t) = nullptr;
+void* (*real_realloc)(void*, size_t) = nullptr;
+void (*real_free)(void*) = nullptr;
+
+// dlsym may allocate before the real functions are known.
+alignas(16) char boot[4096];
+size_t boot_used = 0;
+bool resolving = false;
+
+void* boot_alloc(size_t n) {
+  n = (n + 15) & ~size_t{15};
+  if (boot_used + n > sizeof boot) return nullptr;
+  void* p = boot + boot_used;
+  boot_used += n;
+  return p;
+}
+bool from_boot(void* p) {
+  return static_cast<char*>(p) >= boot && static_cast<char*>(p) < boot + sizeof boot;
+}
+void resolve() {
+  resolving = true;
+  real_malloc = reinterpret_cast<void* (*)(size_t)>(dlsym(RTLD_NEXT, "malloc"));
+  real_calloc = reinterpret_cast<void* (*)(size_t, size_t)>(dlsym(RTLD_NEXT, "calloc"));
+  real_realloc = reinterpret_cast<void* (*)(void*, size_t)>(dlsym(RTLD_NEXT, "realloc"));
+  real_free = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_NEXT, "free"));
+  resolving = false;
+}
+// True when this armed call is to fail.
+bool enter() {
+  if (!armed) return false;
+  return calls++ == fail_at;
+}
+void* track(void* p) {
+  if (armed && p) ++live;
+  return p;
+}
+
+struct Scope {
+  explicit Scope(long fail = -1) { calls = 0; live = 0; fail_at = fail; armed = true; }
+  ~Scope() { armed = false; }
+};
+}  // namespace alloc_hook
+
+extern "C" {
+void* malloc(size_t n) {
+  using namespace alloc_hook;
+  if (!real_malloc) {
+    if (resolving) return boot_alloc(n);
+    resolve();
+  }
+  if (enter()) return nullptr;
+  return track(real_malloc(n));
+}
+void* calloc(size_t n, size_t s) {
+  using namespace alloc_hook;
+  if (!real_calloc) {
+    if (resolving) return boot_alloc(n * s);  // boot is zero-initialised static storage
+    resolve();
+  }
+  if (enter()) return nullptr;
+  return track(real_calloc(n, s));
+}
+void* realloc(void* p, size_t n) {
+  using namespace alloc_hook;
+  if (!real_realloc) resolve();
+  if (enter()) return nullptr;
+  void* q = real_realloc(p, n);
+  if (armed && q && !p) ++live;
+  return q;
+}
+void free(void* p) {
+  using namespace alloc_hook;
+  if (!p || from_boot(p)) return;
+  if (!real_free) resolve();
+  if (armed) --live;
+  real_free(p);
+}
+}
+
+namespace {
+
+// ---- Standard-error capture ------------------------------------------------------
+class StderrCapture {
+ public:
+  StderrCapture() {
+    fflush(stderr);
+    file_ = tmpfile();
+    saved_ = dup(2);
+    dup2(fileno(file_), 2);
+  }
+  ~StderrCapture() { restore(); }
+  std::string take() {
+    restore();
+    std::string s;
+    rewind(file_);
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, file_)) > 0) s.append(buf, n);
+    fclose(file_);
+    file_ = nullptr;
+    return s;
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    saved_ = -1;
+  }
+  FILE* file_ = nullptr;
+  int saved_ = -1;
+};
+
+std::string log_line(const char* func, int num, const std::string& msg) {
+  return "LOG (" + std::string(func) + "(): ," + std::to_string(num) + "), " + msg;
+}
+
+// ---- Scalar model of the core ------------------------------------------------------
+double model_fast_exp(float y) {
+  float v = std::fma(y, 1512775.375f, 1072693248.0f);
+  float w = v - 60801.0f;
+  int32_t hi = dyx::f2i_trunc_sat(w);
+  return std::bit_cast<double>(static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32);
+}
+
+enum ModelMode { kPeak, kQuiet, kNearFloor, kNormal };
+
+// What the model saw in its last frame, so that tests can check which paths ran.
+struct FrameInfo {
+  ModelMode mode;
+  bool marked;
+  int32_t clip_index;  // M of the whole-frame ramp
+  bool instant_drop;
+  bool pull_slow, pull_fast, startup_pull;
+};
+
+struct Model {
+  int32_t N, F, S, maxval;
+  float max_gain, th2, kh, th1, kl, th0, last_gain = 1.0f;
+  float mgl, startup_count, startup_level, log10_maxval;
+  float attack_frame, attack_sub, attack_sub12, release_sub12, release_sub, release_frame;
+  bool near_floor_on, first_drop_on;
+  std::vector<float> gt, rms, peak;
+  FrameInfo info{};
+
+  Model(int32_t frame_len, int32_t rate, const tambrelAgcParam& p) {
+    N = frame_len;
+    int bitw = (p.bit_rate == 16 || p.bit_rate == 24 || p.bit_rate == 32) ? p.bit_rate : 16;
+    maxval = bitw == 16 ? 32767 : bitw == 24 ? 8388607 : 2147483647;
+    log10_maxval = log10f(static_cast<float>(maxval));
+    F = p.frm_num;
+    S = N / F;
+    max_gain = p.max_gain;
+    th2 = p.fRth2;
+    th1 = p.fRth1;
+    th0 = p.fRth0;
+    kl = (th1 - th0) == 0.0f ? 1.0f : ((max_gain + th1) - th0) / (th1 - th0);
+    kh = th2 == 0.0f ? 1.0f : -(p.max_peak - (max_gain + th2)) / th2;
+    startup_count = p.startup_time;
+    startup_level = p.startup_level;
+    float fs = static_cast<float>(rate);
+    int32_t sf = static_cast<int32_t>(static_cast<uint32_t>(S) * static_cast<uint32_t>(F));
+    auto coef = [](int64_t prod, float den) {
+      return 1.0f - expf(static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(prod))) / den);
+    };
+    attack_frame = coef(int64_t{sf} * -2200, fs * p.attack_time);
+    attack_sub = coef(int64_t{S} * -2200, fs * p.attack_time);
+    attack_sub12 = coef(int64_t{S} * -2200, (p.attack_time * 12.0f) * fs);
+    release_sub = coef(int64_t{S} * -2200, fs * p.release_time);
+    release_sub12 = coef(int64_t{S} * -2200, (p.release_time * 12.0f) * fs);
+    release_frame = coef(int64_t{sf} * -4400, p.release_time * fs);
+    mgl = powf(10.0f, max_gain / 20.0f);
+    near_floor_on = (p.swSmL0 & 1) != 0;
+    first_drop_on = (p.swSmL0 & 2) != 0;
+    gt.assign(F + 1, 0.0f);
+    rms.assign(F, 0.0f);
+    peak.assign(F, 0.0f);
+  }
+
+  float curve(float x) const {
+    float y;
+    if (x < th1 - 3.0f) {
+      y = std::fma(x - th1, kl, th1);
+    } else if (x < th1 + 3.0f) {
+      float d = (x - th1) - 3.0f;
+      float t = (1.0f - kl) * d;
+      t = t * d;
+      y = t / 12.0f + x;
+    } else if (x < th2 - 3.0f) {
+      y = x;
+    } else if (x < th2 + 3.0f) {
+      float u = (x - th2) + 3.0f;
+      float t = (kh - 1.0f) * u;
+      t = t * u;
+      y = t / 12.0f + x;
+    } else {
+      y = std::fma(kh, x - th2, th2);
+    }
+    if (x > 0.0f) y = -(max_gain + x);
+    float g = y - x;
+    float l = dyx_fast_log2(10.0f) * 0.6931472f;
+    double e = model_fast_exp((l * g) / 20.0f);
+    return e > 0.0010000000474974513 ? static_cast<float>(e) : 0.001f;
+  }
+
+  float sat(float v) const {
+    float m = static_cast<float>(maxval);
+    return v > m ? m : (v < -m ? -m : v);
+  }
+
+  void process(const float* in, float* out, int32_t slow_flag, int32_t cautious_flag,
+               int32_t fast_flag) {
+    info = FrameInfo{};
+    bool slow = slow_flag == 1, caut = cautious_flag == 1, fast = fast_flag == 1;
+    gt[0] = last_gain;
+    float r = 1.0f / static_cast<float>(S);
+    float fp = 0.0f;
+    for (int i = 0; i < F; ++i) {
+      float s[4] = {0, 0, 0, 0};
+      float pk = 0.0f;
+      for (int j = 0; j < S; ++j) {
+        float x = in[i * S + j];
+        pk = std::fabs(x) > pk ? std::fabs(x) : pk;
+        s[j % 4] = std::fma(x * x, r, s[j % 4]);
+      }
+      float ms = ((s[0] + s[1]) + s[2]) + s[3];
+      peak[i] = curve((log10f(pk + 1.0f) - log10_maxval) * 20.0f);
+      rms[i] = curve((log10f(ms + 1.0f) - 2.0f * log10_maxval) * 10.0f);
+      fp = pk > fp ? pk : fp;
+    }
+    float L = (log10f(fp + 1.0f) - log10_maxval) * 20.0f;
+    float gf = curve(L);
+    startup_count = startup_count - 16.0f;
+    if (startup_count > 0.0f && startup_level > L) {
+      info.startup_pull = !fast;
+      fast = true;
+    }
+    ModelMode mode;
+    if (L > th2) {
+      mode = kPeak;
+      for (int i = 0; i < F; ++i)
+        if (peak[i] >= gf) peak[i] = gf;
+    } else if (L <= th0) {
+      mode = kQuiet;
+    } else if (th0 < L && L < th0 + 15.0f && near_floor_on && !caut) {
+      mode = kNearFloor;
+    } else {
+      mode = kNormal;
+    }
+    info.mode = mode;
+    std::vector<float>& d = mode == kPeak ? peak : rms;
+    std::vector<float> before = d;
+    for (int k = 0; k + 1 < F; ++k)
+      if (before[k] > before[k + 1]) d[k] = before[k + 1];
+    bool cautious = slow || caut || fast;
+    float a = cautious ? attack_sub12 : attack_sub;
+    float rr = cautious ? release_frame : release_sub;
+    for (int k = 1; k <= F; ++k) {
+      float prev = gt[k - 1], t = d[k - 1];
+      bool rising = t > prev;
+      float w;
+      bool instant = false;
+      if (mode == kNearFloor) {
+        w = rising ? attack_frame : release_sub12;
+      } else if (mode == kPeak && !rising) {
+        info.marked = true;
+        if (!first_drop_on) w = release_frame;
+        else if (k == 1) instant = true, w = 0.0f;
+        else w = rr;
+      } else {
+        w = rising ? a : rr;
+      }
+      float g;
+      if (instant) {
+        g = t;
+        info.instant_drop = true;
+      } else {
+        float tw = t * w;
+        g = std::fma(1.0f - w, prev, tw);
+      }
+      if (slow || fast) {
+        float p = slow ? release_sub : release_frame;
+        float D = mode == kNormal ? mgl * mgl : mgl;
+        float q = p / D;
+        float m = (1.0f - p) * g;
+        g = q + m;
+        (slow ? info.pull_slow : info.pull_fast) = true;
+      }
+      gt[k] = g;
+    }
+    std::vector<float> x(in, in + N);  // in may be out
+    if (!info.marked) {
+      for (int m = 0; m < F; ++m) {
+        float step = (gt[m + 1] - gt[m]) / static_cast<float>(S);
+        float g = gt[m];
+        for (int j = 0; j < S; ++j) {
+          g = g + step;
+          out[m * S + j] = sat((g * x[m * S + j]) * mgl);
+        }
+      }
+    } else {
+      float delta = gt[F] - gt[0];
+      float step = delta / static_cast<float>(N);
+      float g = gt[0];
+      int M = N;
+      for (int n = 0; n < N; ++n) {
+        g = g + step;
+        if (std::fabs((g * x[n]) * mgl) > static_cast<float>(maxval)) {
+          M = n;
+          break;
+        }
+      }
+      info.clip_index = M;
+      if (M >= 1) {
+        step = delta / static_cast<float>(M);
+        g = gt[0];
+        for (int n = 0; n < N; ++n) {
+          if (n < M) g = g + step;
+          out[n] = sat((g * x[n]) * mgl);
+        }
+      } else {
+        for (int n = 0; n < N; ++n) out[n] = sat((gt[F] * x[n]) * mgl);
+      }
+    }
+    last_gain = gt[F];
+  }
+};
+
+// A parameter record that init accepts.
+tambrelAgcParam base_param() {
+  tambrelAgcParam p{};
+  p.attack_time = 10.0f;
+  p.release_time = 200.0f;
+  p.max_gain = 12.0f;
+  p.max_peak = -3.0f;
+  p.fRth0 = -60.0f;
+  p.fRk0 = 1.25f;
+  p.fRth1 = -40.0f;
+  p.bit_rate = 16;
+  p.frm_num = 4;
+  p.startup_time = 0.0f;
+  p.fRth2 = -20.0f;
+  p.startup_level = -40.0f;
+  p.swSmL0 = 0;
+  return p;
+}
+
+struct CoreDeleter {
+  void operator()(tambrelAgcCoreSt* s) const { tambrel_agc_destroy(s); }
+};
+using CorePtr = std::unique_ptr<tambrelAgcCoreSt, CoreDeleter>;
+
+void expect_state_matches(const tambrelAgcCoreSt* st, const Model& m) {
+  EXPECT_EQ(st->frame_len, m.N);
+  EXPECT_EQ(st->maxval, m.maxval);
+  EXPECT_EQ(st->frm_num, m.F);
+  EXPECT_EQ(st->subframe_len, m.S);
+  const std::pair<float, float> fields[] = {
+      {st->max_gain, m.max_gain},         {st->fRth2, m.th2},
+      {st->k_high, m.kh},                 {st->fRth1, m.th1},
+      {st->k_low, m.kl},                  {st->fRth0, m.th0},
+      {st->last_gain, m.last_gain},       {st->max_gain_lin, m.mgl},
+      {st->startup_count, m.startup_count}, {st->startup_level, m.startup_level},
+      {st->attack_frame, m.attack_frame}, {st->attack_sub, m.attack_sub},
+      {st->attack_sub12, m.attack_sub12}, {st->release_sub12, m.release_sub12},
+      {st->release_sub, m.release_sub},   {st->release_frame, m.release_frame},
+      {st->log10_maxval, m.log10_maxval}};
+  for (size_t i = 0; i < std::size(fields); ++i)
+    EXPECT_EQ(bits(fields[i].first), bits(fields[i].second)) << "field " << i;
+  EXPECT_EQ(st->near_floor_on, m.near_floor_on ? 1 : 0);
+  EXPECT_EQ(st->first_drop_on, m.first_drop_on ? 1 : 0);
+}
+
+constexpr uint32_t kGuard = 0x7FC0DEADu;
+
+// Runs one frame through the library (with guards past the output) and the model,
+// and compares output, gain track and carried state bit for bit.
+void run_and_compare(tambrelAgcCoreSt* st, Model& m, const std::vector<float>& in,
+                     int32_t slow, int32_t caut, int32_t fast, bool in_place) {
+  const int32_t N = m.N;
+  std::vector<float> out(N + 4, dyx::from_bits(kGuard));
+  if (in_place) std::copy(in.begin(), in.end(), out.begin());
+  std::vector<float> want(N);
+  m.process(in.data(), want.data(), slow, caut, fast);
+  ASSERT_EQ(tambrel_agc_process(in_place ? out.data() : in.data(), out.data(), st, 1, slow, caut,
+                                fast),
+            1);
+  for (int32_t n = 0; n < N; ++n) ASSERT_EQ(bits(out[n]), bits(want[n])) << "sample " << n;
+  for (int32_t n = N; n < N + 4; ++n) ASSERT_EQ(bits(out[n]), kGuard);
+  for (int32_t k = 0; k <= m.F; ++k) ASSERT_EQ(bits(st->gain_track[k]), bits(m.gt[k])) << k;
+  for (int32_t k = 0; k < m.F; ++k) {
+    ASSERT_EQ(bits(st->rms_target[k]), bits(m.rms[k])) << k;
+    ASSERT_EQ(bits(st->peak_target[k]), bits(m.peak[k])) << k;
+  }
+  ASSERT_EQ(bits(st->last_gain), bits(m.last_gain));
+  ASSERT_EQ(bits(st->startup_count), bits(m.startup_count));
+}
+
+// ---- Records ----------------------------------------------------------------------
+TEST(AgcLayout, RecordsKeepTheirFieldOrder) {
+  EXPECT_EQ(sizeof(tambrelAgcParam), 68u);
+  EXPECT_EQ(offsetof(tambrelAgcParam, fRth1), 24u);
+  EXPECT_EQ(offsetof(tambrelAgcParam, bit_rate), 28u);
+  EXPECT_EQ(offsetof(tambrelAgcParam, frm_num), 32u);
+  EXPECT_EQ(offsetof(tambrelAgcParam, fRth2), 40u);
+  EXPECT_EQ(offsetof(tambrelAgcParam, startup_level), 52u);
+  EXPECT_EQ(offsetof(tambrelAgcParam, swSmL2), 64u);
+
+  EXPECT_EQ(offsetof(tambrelAgcCoreSt, subframe_len), 12u);
+  EXPECT_EQ(offsetof(tambrelAgcCoreSt, k_high), 24u);
+  EXPECT_EQ(offsetof(tambrelAgcCoreSt, last_gain), 40u);
+  EXPECT_EQ(offsetof(tambrelAgcCoreSt, gain_track), 48u);
+  EXPECT_EQ(offsetof(tambrelAgcCoreSt, peak_target), 64u);
+  EXPECT_EQ(offsetof(tambrelAgcCoreSt, max_gain_lin), 72u);
+  EXPECT_EQ(offsetof(tambrelAgcCoreSt, attack_frame), 84u);
+  EXPECT_EQ(offsetof(tambrelAgcCoreSt, release_frame), 104u);
+  EXPECT_EQ(offsetof(tambrelAgcCoreSt, log10_maxval), 108u);
+  EXPECT_EQ(offsetof(tambrelAgcCoreSt, near_floor_on), 112u);
+  EXPECT_EQ(offsetof(tambrelAgcCoreSt, first_drop_on), 113u);
+  EXPECT_EQ(sizeof(tambrelAgcCoreSt), 120u);
+
+  EXPECT_EQ(offsetof(tambrelAgcSt, sample_rate), 8u);
+  EXPECT_EQ(offsetof(tambrelAgcSt, channels), 12u);
+  EXPECT_EQ(offsetof(tambrelAgcSt, frame_len), 16u);
+  EXPECT_EQ(offsetof(tambrelAgcSt, in_float), 24u);
+  EXPECT_EQ(offsetof(tambrelAgcSt, out_float), 32u);
+  EXPECT_EQ(sizeof(tambrelAgcSt), 40u);
+}
+
+// ---- Init ---------------------------------------------------------------------------
+TEST(AgcInit, SizesAreCheckedWithTheirMessages) {
+  const std::string m68 = "Error in agc init frm_num must > 1 && < ";
+  auto msg68 = [&](int fl) { return log_line("tambrel_agc_init", 68, m68 + std::to_string(fl) + "\n"); };
+  auto msg75 = [](int fl, int sub) {
+    return log_line("tambrel_agc_init", 75,
+                    "wrong input size for agc, input size[" + std::to_string(fl) +
+                        "] must be a multiple of 16 and frame_len [" + std::to_string(fl) +
+                        "], subframe_len [" + std::to_string(sub) + "] = 0\n");
+  };
+  struct Case {
+    int32_t frame_len, frm_num;
+    bool accepted;
+    std::string log;
+  };
+  const Case cases[] = {
+      {256, 4, true, ""},
+      {260, 5, true, ""},
+      {4, 1, true, ""},
+      {256, 3, false, msg75(256, 85)},
+      {255, 1, false, msg75(255, 255)},
+      {256, 0, false, msg68(256) + msg75(256, 0)},
+      {256, 300, false, msg68(256) + msg75(256, 0)},
+      {256, 256, false, msg75(256, 1)},
+      // Negative sizes whose quotient divides are refused too.
+      {-256, 4, false, msg68(-256) + msg75(-256, -64)},
+      {256, -4, false, msg68(256) + msg75(256, -64)},
+      {INT32_MIN, -1, false, msg68(INT32_MIN) + msg75(INT32_MIN, INT32_MIN)},
+      // An empty frame divides into any number of empty subframes.
+      {0, 0, true, msg68(0)},
+      {0, 2, true, msg68(0)},
+  };
+  for (const Case& c : cases) {
+    tambrelAgcParam p = base_param();
+    p.frm_num = c.frm_num;
+    StderrCapture cap;
+    CorePtr st(tambrel_agc_init(c.frame_len, 16000, &p));
+    std::string log = cap.take();
+    SCOPED_TRACE(std::to_string(c.frame_len) + " / " + std::to_string(c.frm_num));
+    EXPECT_EQ(st != nullptr, c.accepted);
+    EXPECT_EQ(log, c.log);
+    if (st) {
+      EXPECT_EQ(st->subframe_len, c.frm_num ? c.frame_len / c.frm_num : 0);
+      // Every accepted state has its arrays, even an empty one.
+      ASSERT_NE(st->gain_track, nullptr);
+      ASSERT_NE(st->rms_target, nullptr);
+      ASSERT_NE(st->peak_target, nullptr);
+      // An empty frame reads and writes nothing.
+      std::vector<float> buf(c.frame_len + 4, 1.0f);
+      EXPECT_EQ(tambrel_agc_process(buf.data(), buf.data(), st.get(), 1, 0, 0, 0), 1);
+      EXPECT_EQ(bits(buf[c.frame_len]), bits(1.0f));
+    }
+  }
+}
+
+TEST(AgcInit, BitWidthSetsTheScale) {
+  struct Case { int32_t bit_rate, maxval; };
+  const Case cases[] = {{16, 32767}, {20, 32767}, {0, 32767}, {24, 8388607}, {32, 2147483647}};
+  for (const Case& c : cases) {
+    tambrelAgcParam p = base_param();
+    p.bit_rate = c.bit_rate;
+    CorePtr st(tambrel_agc_init(256, 16000, &p));
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->maxval, c.maxval);
+    EXPECT_EQ(bits(st->log10_maxval), bits(log10f(static_cast<float>(c.maxval))));
+  }
+  // 32 bits saturate at float(2147483647) = 2^31.
+  tambrelAgcParam p = base_param();
+  p.bit_rate = 32;
+  p.frm_num = 1;
+  CorePtr st(tambrel_agc_init(4, 16000, &p));
+  float x[4] = {3e9f, -3e9f, 1.0f, 0.0f};
+  float y[4];
+  tambrel_agc_process(x, y, st.get(), 1, 0, 0, 0);
+  EXPECT_EQ(y[0], 2147483648.0f);
+  EXPECT_EQ(y[1], -2147483648.0f);
+}
+
+TEST(AgcInit, ThresholdsOutOfOrderAreRefused) {
+  const std::string msg = log_line("tambrel_agc_init", 87, "Error,fRth2 + max_gain < 0dB && < max_peak\n\n");
+  struct Case { float max_peak, th0, th1, th2; bool accepted; };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {-8.0f, -60, -40, -20, true},    // max_peak equal to max_gain + fRth2
+      {-8.5f, -60, -40, -20, false},   // below it
+      {-3.0f, -30, -40, -20, false},   // fRth1 below fRth0
+      {-3.0f, -60, -40, -50, false},   // fRth2 below fRth1
+      {nan, -60, -40, -20, true},      // no comparison with a NaN holds
+      {-3.0f, -60, nan, -20, true},
+  };
+  for (const Case& c : cases) {
+    tambrelAgcParam p = base_param();
+    p.max_peak = c.max_peak;
+    p.fRth0 = c.th0;
+    p.fRth1 = c.th1;
+    p.fRth2 = c.th2;
+    StderrCapture cap;
+    CorePtr st(tambrel_agc_init(256, 16000, &p));
+    EXPECT_EQ(cap.take(), c.accepted ? "" : msg);
+    EXPECT_EQ(st != nullptr, c.accepted);
+  }
+}
+
+TEST(AgcInit, StateMatchesTheModel) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  for (int t = 0; t < 50; ++t) {
+    tambrelAgcParam p = base_param();
+    p.attack_time = 0.5f + 50.0f * u(rng);
+    p.release_time = 10.0f + 2000.0f * u(rng);
+    p.max_gain = -6.0f + 36.0f * u(rng);
+    p.max_peak = p.max_gain + p.fRth2 + 5.0f * u(rng);
+    p.bit_rate = (t % 3 == 0) ? 24 : (t % 3 == 1 ? 32 : 16);
+    p.frm_num = 1 + t % 8;
+    p.startup_time = 200.0f * u(rng);
+    int32_t rate = t % 2 ? 48000 : 16000;
+    int32_t N = p.frm_num * 4 * (1 + t % 16);
+    CorePtr st(tambrel_agc_init(N, rate, &p));
+    ASSERT_NE(st, nullptr);
+    Model m(N, rate, p);
+    expect_state_matches(st.get(), m);
+  }
+}
+
+// ---- Gain curve ---------------------------------------------------------------------
+TEST(AgcCurve, MatchesTheModelOverEveryRegion) {
+  struct Case { float max_gain, max_peak, th0, th1, th2; };
+  const Case cases[] = {
+      {12, -3, -60, -40, -20}, {0, 0, -70, -50, -10}, {30, 10, -90, -35, -25},
+      {-6, -20, -80, -79, -30},
+      // Slopes with a zero divisor are taken as unity.
+      {12, -3, -40, -40, -20}, {12, 12, -60, -40, 0}, {0, 0, -40, -40, 0},
+  };
+  for (const Case& c : cases) {
+    tambrelAgcParam p = base_param();
+    p.max_gain = c.max_gain;
+    p.max_peak = c.max_peak;
+    p.fRth0 = c.th0;
+    p.fRth1 = c.th1;
+    p.fRth2 = c.th2;
+    CorePtr st(tambrel_agc_init(256, 16000, &p));
+    ASSERT_NE(st, nullptr);
+    Model m(256, 16000, p);
+    expect_state_matches(st.get(), m);
+    std::vector<float> levels = {0.0f, -0.0f, 1e-30f, -1e-30f, INFINITY, -INFINITY, std::nanf("")};
+    for (float d : {-3.0f, 3.0f, 0.0f})
+      for (float th : {c.th1, c.th2}) {
+        float b = th + d;
+        levels.push_back(b);
+        levels.push_back(std::nextafter(b, -INFINITY));
+        levels.push_back(std::nextafter(b, INFINITY));
+      }
+    for (float x = -400.0f; x <= 40.0f; x += 0.125f) levels.push_back(x);
+    for (float x : levels) {
+      float got = gainCal_new(st.get(), x);
+      ASSERT_EQ(bits(got), bits(m.curve(x))) << "level " << x;
+      ASSERT_GE(got, 0.001f) << "level " << x;
+    }
+  }
+}
+
+TEST(AgcCurve, PinnedValues) {
+  tambrelAgcParam p = base_param();
+  CorePtr st(tambrel_agc_init(256, 16000, &p));
+  // Between the knees the curve adds nothing: the fast exponential of 0.
+  EXPECT_EQ(bits(gainCal_new(st.get(), -30.0f)), bits(0.97100830078125f));
+  // Far below the expansion floor the gain stops at 0.001.
+  EXPECT_EQ(bits(gainCal_new(st.get(), -300.0f)), bits(0.001f));
+  // Above 0 dB the total output level is -x: y = -(max_gain + x).
+  EXPECT_EQ(bits(gainCal_new(st.get(), 2.0f)), bits(static_cast<float>(model_fast_exp(
+                                                   dyx_fast_log2(10.0f) * 0.6931472f * -16.0f / 20.0f))));
+  // A zero divisor gives a unity slope: the curve adds nothing below fRth1 either.
+  p.fRth0 = p.fRth1;
+  CorePtr flat(tambrel_agc_init(256, 16000, &p));
+  EXPECT_EQ(bits(flat->k_low), bits(1.0f));
+  EXPECT_EQ(bits(gainCal_new(flat.get(), -90.0f)), bits(0.97100830078125f));
+}
+
+// ---- Frame processing against the model ---------------------------------------------
+enum Signal { kSilence, kBurst, kClip, kRamp, kNoise, kSpike, kSignals };
+
+std::vector<float> make_signal(std::mt19937& rng, Signal kind, int32_t N, int32_t maxval) {
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  const float A = static_cast<float>(maxval);
+  auto db = [&](float lo, float hi) { return A * powf(10.0f, (lo + (hi - lo) * u(rng)) / 20.0f); };
+  std::vector<float> x(N, 0.0f);
+  switch (kind) {
+    case kSilence:
+      break;
+    case kBurst: {
+      float amp = db(-70.0f, 3.0f), w = 0.05f + 0.5f * u(rng);
+      int32_t onset = static_cast<int32_t>(u(rng) * static_cast<float>(N));
+      for (int32_t n = onset; n < N; ++n) x[n] = amp * sinf(w * static_cast<float>(n));
+      break;
+    }
+    case kClip: {
+      float amp = A * (0.8f + 2.2f * u(rng));
+      for (int32_t n = 0; n < N; ++n) x[n] = (n / 8) % 2 ? amp : -amp;
+      break;
+    }
+    case kRamp: {
+      float a0 = db(-90.0f, -20.0f), a1 = db(-40.0f, 0.0f);
+      for (int32_t n = 0; n < N; ++n)
+        x[n] = (a0 + (a1 - a0) * static_cast<float>(n) / static_cast<float>(N)) * (n % 2 ? 1.0f : -1.0f);
+      break;
+    }
+    case kNoise: {
+      float amp = db(-95.0f, 0.0f);
+      for (int32_t n = 0; n < N; ++n) x[n] = amp * (2.0f * u(rng) - 1.0f);
+      break;
+    }
+    default: {
+      float amp = db(-60.0f, -30.0f);
+      for (int32_t n = 0; n < N; ++n) x[n] = amp * (2.0f * u(rng) - 1.0f);
+      x[static_cast<size_t>(u(rng) * static_cast<float>(N - 1))] = db(-6.0f, 6.0f);
+      break;
+    }
+  }
+  if (maxval == 32767)
+    for (float& v : x) v = std::nearbyint(std::fmin(std::fmax(v, -32768.0f), 32767.0f));
+  return x;
+}
+
+TEST(AgcProcess, RandomRecordsAndSignalsMatchTheModel) {
+  std::mt19937 rng(2024);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  const int32_t clear_values[] = {0, 2, -1};
+  // Which paths the random runs reached, so that a change of the generator cannot
+  // leave one of them untested.
+  int modes[4] = {}, clip_mid = 0, clip_first = 0, clip_none = 0, instant = 0;
+  int pull_slow = 0, pull_fast = 0, startup_pull = 0;
+  for (int trial = 0; trial < 72; ++trial) {
+    tambrelAgcParam p{};
+    p.attack_time = 0.5f + 30.0f * u(rng);
+    p.release_time = 5.0f + 500.0f * u(rng);
+    p.max_gain = -6.0f + 30.0f * u(rng);
+    p.fRth0 = -95.0f + 45.0f * u(rng);
+    p.fRth1 = p.fRth0 + 0.5f + 30.0f * u(rng);
+    p.fRth2 = p.fRth1 + 0.5f + 40.0f * u(rng);
+    p.max_peak = p.max_gain + p.fRth2 + 20.0f * u(rng);
+    p.fRk0 = u(rng);
+    p.bit_rate = trial % 3 == 0 ? 16 : (trial % 3 == 1 ? 24 : 32);
+    p.frm_num = 1 + trial % 8;
+    p.startup_time = trial % 4 == 0 ? 0.0f : 120.0f * u(rng);
+    p.startup_level = -70.0f + 60.0f * u(rng);
+    p.swSmL0 = static_cast<int32_t>(rng() % 8);
+    const int32_t S = 4 * (1 + static_cast<int32_t>(rng() % 20));
+    const int32_t N = p.frm_num * S;
+    const int32_t rate = trial % 2 ? 16000 : 48000;
+    const int32_t maxval = p.bit_rate == 16 ? 32767 : (p.bit_rate == 24 ? 8388607 : 2147483647);
+
+    std::vector<std::vector<float>> frames;
+    for (int f = 0; f < 8; ++f)
+      frames.push_back(make_signal(rng, static_cast<Signal>(rng() % kSignals), N, maxval));
+
+    for (int combo = 0; combo < 8; ++combo) {
+      SCOPED_TRACE("trial " + std::to_string(trial) + " flags " + std::to_string(combo));
+      CorePtr st(tambrel_agc_init(N, rate, &p));
+      ASSERT_NE(st, nullptr);
+      Model m(N, rate, p);
+      for (size_t f = 0; f < frames.size(); ++f) {
+        auto flag = [&](int bit) { return (combo >> bit) & 1 ? 1 : clear_values[rng() % 3]; };
+        int32_t slow = flag(0), caut = flag(1), fast = flag(2);
+        run_and_compare(st.get(), m, frames[f], slow, caut, fast, (combo + f) % 2 == 1);
+        if (HasFatalFailure()) return;
+        modes[m.info.mode]++;
+        if (m.info.marked) {
+          int32_t M = m.info.clip_index;
+          (M == 0 ? clip_first : (M == N ? clip_none : clip_mid))++;
+        }
+        instant += m.info.instant_drop;
+        pull_slow += m.info.pull_slow;
+        pull_fast += m.info.pull_fast;
+        startup_pull += m.info.startup_pull;
+      }
+    }
+  }
+  for (int k = 0; k < 4; ++k) EXPECT_GT(modes[k], 0) << "mode " << k;
+  EXPECT_GT(clip_mid, 0);
+  EXPECT_GT(clip_first, 0);
+  EXPECT_GT(clip_none, 0);
+  EXPECT_GT(instant, 0);
+  EXPECT_GT(pull_slow, 0);
+  EXPECT_GT(pull_fast, 0);
+  EXPECT_GT(startup_pull, 0);
+}
+
+// The curve quantises its input, so the mean square's last bits show only where the
+// curve is steep: the knee of an expander of slope 51, under quiet noise.
+TEST(AgcProcess, MeanSquareSumsFourLanesInOrder) {
+  tambrelAgcParam p = base_param();
+  p.max_gain = 25.0f;
+  p.max_peak = 10.0f;
+  p.fRth0 = -60.0f;
+  p.fRth1 = -59.5f;
+  p.frm_num = 4;
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (int32_t S : {12, 20, 44}) {
+    CorePtr st(tambrel_agc_init(4 * S, 16000, &p));
+    Model m(4 * S, 16000, p);
+    for (int f = 0; f < 200; ++f) {
+      std::vector<float> x(4 * S);
+      // Mean-square levels in the lower knee from -60.2 to -57 dB, where the curve's
+      // gain climbs from -60 dB by about 25 dB per dB.
+      float amp = 32767.0f * 1.7320508f * powf(10.0f, (-58.6f + 1.6f * u(rng)) / 20.0f);
+      for (float& v : x) v = amp * u(rng);
+      run_and_compare(st.get(), m, x, 0, 0, 0, false);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(AgcProcess, NullStateReadsAndWritesNothing) {
+  float out[4];
+  for (float& v : out) v = dyx::from_bits(kGuard);
+  StderrCapture cap;
+  EXPECT_EQ(tambrel_agc_process(nullptr, out, nullptr, 1, 0, 0, 0), 0);
+  EXPECT_EQ(cap.take(), "");
+  for (float v : out) EXPECT_EQ(bits(v), kGuard);
+}
+
+TEST(AgcProcess, SilenceIsQuiet) {
+  tambrelAgcParam p = base_param();
+  CorePtr st(tambrel_agc_init(256, 16000, &p));
+  Model m(256, 16000, p);
+  std::vector<float> zeros(256, 0.0f);
+  run_and_compare(st.get(), m, zeros, 0, 0, 0, false);
+  EXPECT_EQ(m.info.mode, kQuiet);
+  // Level -20 log10(32767), about -90.3 dB.
+  EXPECT_EQ(bits(st->rms_target[0]), bits(gainCal_new(st.get(), (log10f(1.0f) - 2.0f * st->log10_maxval) * 10.0f)));
+}
+
+TEST(AgcProcess, StartupCountFallsBy16PerCall) {
+  tambrelAgcParam p = base_param();
+  p.startup_time = 100.0f;
+  p.startup_level = -10.0f;  // every frame below it pulls fast while the count lasts
+  CorePtr st(tambrel_agc_init(256, 16000, &p));
+  Model m(256, 16000, p);
+  std::mt19937 rng(3);
+  const float counts[] = {84, 68, 52, 36, 20, 4, -12, -28};
+  for (float c : counts) {
+    run_and_compare(st.get(), m, make_signal(rng, kNoise, 256, 32767), 0, 0, 0, false);
+    EXPECT_EQ(st->startup_count, c);
+    EXPECT_EQ(m.info.pull_fast, c > 0.0f);
+  }
+  // A null state leaves the count alone.
+  tambrel_agc_process(nullptr, nullptr, nullptr, 1, 0, 0, 0);
+  EXPECT_EQ(st->startup_count, -28.0f);
+}
+
+// A peak-mode frame whose gain falls: the frame-long ramp stops before the first
+// sample that would clip and holds from there.
+TEST(AgcProcess, WholeFrameRampStopsAtTheFirstClip) {
+  for (int32_t clip_at : {100, 0, 255}) {
+    SCOPED_TRACE(clip_at);
+    tambrelAgcParam p = base_param();
+    CorePtr st(tambrel_agc_init(256, 16000, &p));
+    Model m(256, 16000, p);
+    std::vector<float> x(256);
+    for (int n = 0; n < 256; ++n) x[n] = n % 2 ? 1000.0f : -1000.0f;
+    x[clip_at] = 30000.0f;
+    if (clip_at + 7 < 256) x[clip_at + 7] = -25000.0f;
+    const std::vector<float> orig = x;
+    std::vector<float> out(256);
+    m.process(x.data(), out.data(), 0, 0, 0);
+    ASSERT_EQ(m.info.mode, kPeak);
+    ASSERT_TRUE(m.info.marked);
+    ASSERT_EQ(m.info.clip_index, clip_at);
+    ASSERT_EQ(tambrel_agc_process(x.data(), x.data(), st.get(), 1, 0, 0, 0), 1);
+    for (int n = 0; n < 256; ++n) ASSERT_EQ(bits(x[n]), bits(out[n])) << n;
+    const float gF = st->gain_track[4], mgl = st->max_gain_lin;
+    EXPECT_EQ(bits(x[clip_at]), bits(32767.0f));
+    if (clip_at == 0) {
+      // Every sample gets the frame's end gain.
+      for (int n = 1; n < 256; ++n) ASSERT_EQ(bits(x[n]), bits(m.sat((gF * orig[n]) * mgl))) << n;
+    } else if (clip_at + 1 < 256) {
+      // From the clipping sample on, the gain holds close to the end gain.
+      EXPECT_NEAR(x[clip_at + 1] / (orig[clip_at + 1] * mgl), gF, 1e-5f);
+    }
+  }
+}
+
+TEST(AgcProcess, PeakAtFullScaleIsAboveZeroDb) {
+  tambrelAgcParam p = base_param();
+  p.frm_num = 1;
+  for (float peak : {32766.0f, 32767.0f}) {
+    CorePtr st(tambrel_agc_init(4, 16000, &p));
+    float x[4] = {peak, 0, 0, 0};
+    float y[4];
+    tambrel_agc_process(x, y, st.get(), 1, 0, 0, 0);
+    float level = (log10f(peak + 1.0f) - st->log10_maxval) * 20.0f;
+    if (peak == 32766.0f) EXPECT_EQ(bits(level), bits(0.0f));
+    else EXPECT_GT(level, 0.0f);
+    EXPECT_EQ(bits(st->peak_target[0]), bits(gainCal_new(st.get(), level)));
+  }
+}
+
+TEST(AgcProcess, ProcessAllocatesNothing) {
+  tambrelAgcParam p = base_param();
+  p.swSmL0 = 3;
+  p.startup_time = 50.0f;
+  CorePtr st(tambrel_agc_init(256, 16000, &p));
+  std::mt19937 rng(11);
+  std::vector<std::vector<float>> frames;
+  for (int k = 0; k < kSignals; ++k) frames.push_back(make_signal(rng, static_cast<Signal>(k), 256, 32767));
+  std::vector<float> out(256);
+  alloc_hook::Scope scope;
+  for (auto& f : frames)
+    for (int flags = 0; flags < 8; ++flags)
+      tambrel_agc_process(f.data(), out.data(), st.get(), 1, flags & 1, (flags >> 1) & 1, flags >> 2);
+  EXPECT_EQ(alloc_hook::calls, 0);
+}
+
+TEST(AgcInit, AllocationFailureReleasesEverything) {
+  tambrelAgcParam p = base_param();
+  long needed;
+  {
+    alloc_hook::Scope scope;
+    tambrel_agc_destroy(tambrel_agc_init(256, 16000, &p));
+    needed = alloc_hook::calls;
+    EXPECT_EQ(alloc_hook::live, 0);
+  }
+  EXPECT_EQ(needed, 4);
+  for (long n = 0; n < needed; ++n) {
+    alloc_hook::Scope scope(n);
+    EXPECT_EQ(tambrel_agc_init(256, 16000, &p), nullptr) << n;
+    EXPECT_EQ(alloc_hook::live, 0) << n;
+  }
+}
+
+// ---- Smaller functions ---------------------------------------------------------------
+TEST(AgcParamPrintf, PrintsTwoLines) {
+  tambrelAgcParam p = base_param();
+  p.release_time = 200.5f;
+  p.swSmL0 = 3;
+  p.swSmL1 = 7;
+  p.swSmL2 = -1;
+  StderrCapture cap;
+  tambrel_agc_param_printf(&p);
+  EXPECT_EQ(cap.take(),
+            "LOG (tambrel_agc_param_printf(): ,143), In AGC: attack_time: 10.00 release_time: 200.50 "
+            "max_gain: 12.00 max_peak: -3.00 frm_num: 4 bit_rate: 16\n"
+            "LOG (tambrel_agc_param_printf(): ,145),         fRth0: -60.00 fRth1: -40.00 fRth2: -20.00  "
+            "fRk0: 1.25 swSmL0: 3 swSmL1: 7 swSmL2: -1\n");
+}
+
+TEST(AgcBufferSum, WrapsModulo2To32) {
+  std::vector<int32_t> v(1000);
+  std::mt19937 rng(5);
+  for (auto& x : v) x = static_cast<int32_t>(rng());
+  for (int32_t n : {0, 1, 2, 3, 4, 5, 7, 8, 999, 1000}) {
+    uint32_t want = 0;
+    for (int32_t i = 0; i < n; ++i) want += static_cast<uint32_t>(v[i]);
+    EXPECT_EQ(buffer_sum(v.data(), n), static_cast<int32_t>(want)) << n;
+  }
+  const int32_t edge[] = {INT32_MAX, 1, INT32_MIN, -1, INT32_MIN};
+  EXPECT_EQ(buffer_sum(edge, 2), INT32_MIN);
+  EXPECT_EQ(buffer_sum(edge, 5), INT32_MAX);
+  EXPECT_EQ(buffer_sum(edge, -3), 0);
+  EXPECT_EQ(buffer_sum(nullptr, 0), 0);
+}
+
+// ---- 16-bit wrapper ------------------------------------------------------------------
+struct ShortDeleter {
+  void operator()(tambrelAgcSt* s) const { tambrel_agc_short_destroy(s); }
+};
+using ShortPtr = std::unique_ptr<tambrelAgcSt, ShortDeleter>;
+
+int16_t expected_short(float v) {
+  if (v > 32767.0f) return 32766;
+  if (v < -32767.0f) return -32766;
+  return static_cast<int16_t>(dyx::f2i_trunc_sat(v));
+}
+
+// The wrapper's output for interleaved input, computed with one core state per channel.
+std::vector<int16_t> through_cores(const std::vector<int16_t>& in, int32_t N, int32_t C,
+                                   const tambrelAgcParam& p, int frames) {
+  std::vector<CorePtr> cores;
+  for (int32_t c = 0; c < C; ++c) cores.emplace_back(tambrel_agc_init(N, 16000, &p));
+  std::vector<int16_t> out(in.size());
+  std::vector<float> x(N), y(N);
+  for (int f = 0; f < frames; ++f)
+    for (int32_t c = 0; c < C; ++c) {
+      const size_t base = static_cast<size_t>(f) * N * C;
+      for (int32_t j = 0; j < N; ++j) x[j] = in[base + j * C + c];
+      tambrel_agc_process(x.data(), y.data(), cores[c].get(), 1, 0, 0, 0);
+      for (int32_t j = 0; j < N; ++j) out[base + j * C + c] = expected_short(y[j]);
+    }
+  return out;
+}
+
+TEST(AgcShort, InterleavedChannelsGoThroughTheirOwnCore) {
+  const int32_t N = 256, frames = 6;
+  std::mt19937 rng(9);
+  for (int32_t C : {1, 2, 3}) {
+    for (int32_t bitw : {16, 24}) {
+      SCOPED_TRACE(std::to_string(C) + " channels, " + std::to_string(bitw) + " bits");
+      tambrelAgcParam p = base_param();
+      p.bit_rate = bitw;
+      p.max_gain = 20.0f;
+      p.max_peak = 10.0f;
+      std::vector<int16_t> in(static_cast<size_t>(N) * C * frames);
+      for (int f = 0; f < frames; ++f)
+        for (int32_t c = 0; c < C; ++c) {
+          auto sig = make_signal(rng, static_cast<Signal>((f + c) % kSignals), N, 32767);
+          for (int32_t j = 0; j < N; ++j)
+            in[(static_cast<size_t>(f) * N + j) * C + c] = static_cast<int16_t>(std::fmax(sig[j], -32768.0f));
+        }
+      std::vector<int16_t> want = through_cores(in, N, C, p, frames);
+      ShortPtr st(tambrel_agc_short_init(N, 16000, C, &p));
+      ShortPtr st_in_place(tambrel_agc_short_init(N, 16000, C, &p));
+      ASSERT_NE(st, nullptr);
+      std::vector<int16_t> work = in;
+      const size_t F = static_cast<size_t>(N) * C;
+      std::vector<int16_t> out(F + 8);
+      for (int f = 0; f < frames; ++f) {
+        std::fill(out.begin(), out.end(), int16_t{0x5A5A});
+        ASSERT_EQ(tambrel_agc_short_process(st.get(), in.data() + f * F, out.data()), N);
+        ASSERT_EQ(tambrel_agc_short_process(st_in_place.get(), work.data() + f * F, work.data() + f * F), N);
+        for (size_t i = 0; i < F; ++i) {
+          ASSERT_EQ(out[i], want[f * F + i]) << "frame " << f << " index " << i;
+          ASSERT_EQ(work[f * F + i], want[f * F + i]) << "in place, frame " << f << " index " << i;
+        }
+        for (size_t i = F; i < F + 8; ++i) ASSERT_EQ(out[i], 0x5A5A);
+      }
+    }
+  }
+}
+
+TEST(AgcShort, OutputConversionKeeps32767ForItself) {
+  // With time constants so long that the gain track never leaves 1.0, each output
+  // sample is x times the make-up gain, whatever the curve says.
+  struct Case { float target; int16_t x; int16_t want; float lo, hi; };
+  const Case cases[] = {
+      {32767.4f, 32767, 32766, 32767.0f, 32768.0f},   {32767.0f, 32767, 32767, 32767.0f, 32767.0f},
+      {1.9f, 1, 1, 1.5f, 2.0f},                       {-0.9f, -1, 0, -1.0f, -0.5f},
+      {-32767.0f, -32767, -32767, -32767.0f, -32767.0f}, {-32767.5f, -32767, -32766, -32768.0f, -32767.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    tambrelAgcParam p = base_param();
+    p.bit_rate = 24;
+    p.frm_num = 1;
+    p.attack_time = p.release_time = 1e30f;
+    p.max_gain = 20.0f * log10f(c.target / static_cast<float>(c.x));
+    p.max_peak = 40.0f;
+    ShortPtr st(tambrel_agc_short_init(4, 16000, 1, &p));
+    ASSERT_NE(st->channel_st[0], nullptr);
+    const float v = static_cast<float>(c.x) * st->channel_st[0]->max_gain_lin;
+    ASSERT_GE(v, c.lo);
+    ASSERT_LE(v, c.hi);
+    int16_t frame[4] = {c.x, c.x, c.x, c.x};
+    ASSERT_EQ(tambrel_agc_short_process(st.get(), frame, frame), 4);
+    for (int16_t s : frame) EXPECT_EQ(s, c.want);
+  }
+}
+
+TEST(AgcShort, NullRecordAndNullFrames) {
+  tambrelAgcParam p = base_param();
+  ShortPtr st(tambrel_agc_short_init(256, 16000, 2, &p));
+  std::vector<int16_t> buf(512, 7);
+  const std::string m550 = log_line("tambrel_agc_short_process", 550, "Error: tambrelAgcSt is null!\n");
+  const std::string m555 = log_line("tambrel_agc_short_process", 555, "Error: input audio data is null!\n");
+  struct Case { tambrelAgcSt* st; const int16_t* in; int16_t* out; std::string log; };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, m550},
+      {nullptr, buf.data(), buf.data(), m550},
+      {st.get(), buf.data(), nullptr, m555},
+      {st.get(), nullptr, buf.data(), m555},
+  };
+  for (const Case& c : cases) {
+    StderrCapture cap;
+    EXPECT_EQ(tambrel_agc_short_process(c.st, c.in, c.out), -1);
+    EXPECT_EQ(cap.take(), c.log);
+  }
+  for (int16_t v : buf) EXPECT_EQ(v, 7);
+  tambrel_agc_short_destroy(nullptr);
+  tambrel_agc_destroy(nullptr);
+}
+
+TEST(AgcShort, RefusedRecordGivesZeros) {
+  tambrelAgcParam p = base_param();
+  p.fRth1 = -70.0f;  // below fRth0
+  StderrCapture cap;
+  ShortPtr st(tambrel_agc_short_init(64, 16000, 2, &p));
+  const std::string m87 = log_line("tambrel_agc_init", 87, "Error,fRth2 + max_gain < 0dB && < max_peak\n\n");
+  EXPECT_EQ(cap.take(), m87 + m87);
+  ASSERT_NE(st, nullptr);
+  EXPECT_EQ(st->channel_st[0], nullptr);
+  EXPECT_EQ(st->channel_st[1], nullptr);
+  std::vector<int16_t> in(128, 1234), out(128 + 4, 99);
+  EXPECT_EQ(tambrel_agc_short_process(st.get(), in.data(), out.data()), 64);
+  for (int i = 0; i < 128; ++i) EXPECT_EQ(out[i], 0);
+  for (int i = 128; i < 132; ++i) EXPECT_EQ(out[i], 99);
+}
+
+TEST(AgcShort, NoChannelsOrNoSamplesTouchNothing) {
+  tambrelAgcParam p = base_param();
+  int16_t in[4] = {1, 2, 3, 4}, out[4] = {9, 9, 9, 9};
+  for (int32_t C : {0, -3}) {
+    ShortPtr st(tambrel_agc_short_init(256, 16000, C, &p));
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->channel_st, nullptr);
+    EXPECT_EQ(tambrel_agc_short_process(st.get(), in, out), 256);
+  }
+  p.frm_num = 0;
+  StderrCapture cap;
+  ShortPtr empty(tambrel_agc_short_init(0, 16000, 2, &p));
+  const std::string m68 = log_line("tambrel_agc_init", 68, "Error in agc init frm_num must > 1 && < 0\n");
+  EXPECT_EQ(cap.take(), m68 + m68);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->in_float, nullptr);
+  EXPECT_EQ(tambrel_agc_short_process(empty.get(), in, out), 0);
+  for (int16_t v : out) EXPECT_EQ(v, 9);
+}
+
+TEST(AgcShort, ProcessAllocatesNothing) {
+  tambrelAgcParam p = base_param();
+  ShortPtr st(tambrel_agc_short_init(256, 16000, 2, &p));
+  std::vector<int16_t> buf(512);
+  for (int i = 0; i < 512; ++i) buf[i] = static_cast<int16_t>((i * 7919) % 30000 - 15000);
+  alloc_hook::Scope scope;
+  for (int k = 0; k < 8; ++k) tambrel_agc_short_process(st.get(), buf.data(), buf.data());
+  EXPECT_EQ(alloc_hook::calls, 0);
+}
+
+TEST(AgcShort, AllocationFailureReleasesEverything) {
+  tambrelAgcParam p = base_param();
+  long needed;
+  {
+    alloc_hook::Scope scope;
+    tambrel_agc_short_destroy(tambrel_agc_short_init(256, 16000, 2, &p));
+    needed = alloc_hook::calls;
+    EXPECT_EQ(alloc_hook::live, 0);
+  }
+  EXPECT_EQ(needed, 12);  // record, pointer array, 2 x (state + 3 arrays), 2 frames
+  for (long n = 0; n < needed; ++n) {
+    alloc_hook::Scope scope(n);
+    EXPECT_EQ(tambrel_agc_short_init(256, 16000, 2, &p), nullptr) << n;
+    EXPECT_EQ(alloc_hook::live, 0) << n;
+  }
+}
+
+}  // namespace
