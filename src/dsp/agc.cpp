@@ -223,7 +223,7 @@ float gainCal_new(const tambrelAgcCoreSt* st, float x) {
   return curve_gain(st, x, dyx_fast_log2(10.0f) * kLn2);
 }
 
-int32_t tambrel_agc_process(const float* in, float* out, tambrelAgcCoreSt* st, int32_t unused,
+DYX_FMA_CLONES int32_t tambrel_agc_process(const float* in, float* out, tambrelAgcCoreSt* st, int32_t unused,
                             int32_t flag_pull_slow, int32_t flag_cautious,
                             int32_t flag_pull_fast) {
   (void)unused;
