@@ -3,5 +3,6 @@
 #define TAMBREL_COMMON_H
 
 #include "dyx_numeric.h"
+#include "rspl.h"
 
 #endif

@@ -170,6 +170,13 @@ inline i16x4 narrow(i32x4 a) {
   return i16x4{(int16_t)a[0], (int16_t)a[1], (int16_t)a[2], (int16_t)a[3]};
 }
 
+// Three- and four-way de-interleaving int32 loads and the three-way interleaving store.
+struct i32x4x3 { i32x4 val[3]; };
+struct i32x4x4 { i32x4 val[4]; };
+inline i32x4x3 load3(const int32_t* p) { return load_n<i32x4x3>(p); }
+inline i32x4x4 load4(const int32_t* p) { return load_n<i32x4x4>(p); }
+inline void store3(int32_t* p, i32x4x3 x) { store_n(p, x); }
+
 }  // namespace lanes_portable
 
 #if defined(__aarch64__)
@@ -266,6 +273,12 @@ inline i32x4 to_i32_away(f32x4 a) { return vcvtaq_s32_f32(a); }
 inline i32x4 widen(i16x4 a) { return vmovl_s16(a); }
 inline i16x4 narrow_sat(i32x4 a) { return vqmovn_s32(a); }
 inline i16x4 narrow(i32x4 a) { return vmovn_s32(a); }
+
+typedef int32x4x3_t i32x4x3;
+typedef int32x4x4_t i32x4x4;
+inline i32x4x3 load3(const int32_t* p) { return vld3q_s32(p); }
+inline i32x4x4 load4(const int32_t* p) { return vld4q_s32(p); }
+inline void store3(int32_t* p, i32x4x3 x) { vst3q_s32(p, x); }
 
 }  // namespace lanes_neon
 namespace lanes = lanes_neon;
