@@ -103,12 +103,12 @@ constexpr int32_t kU[2][8] = {
     {222, 441, -3783, 12903, 23285, 1087, -2050, 778},
 };
 
-// One group of a fractional stage: R outputs from the S + 7 inputs at in, all read
+// One group of a fractional stage: R outputs from the R + 7 inputs at in, all read
 // before any output is written, so out may coincide with in or lie before it.
-template <int R, int S>
+template <int R>
 inline void fir_group(const int32_t* in, int32_t* out, const int32_t (&taps)[R][8]) {
-  int32_t x[S + 7];
-  for (int o = 0; o < S + 7; ++o) x[o] = in[o];
+  int32_t x[R + 7];
+  for (int o = 0; o < R + 7; ++o) x[o] = in[o];
   for (int m = 0; m < R; ++m) {
     int32_t acc = 16384;
     for (int j = 0; j < 8; ++j) acc += taps[m][j] * x[m + j];
@@ -213,7 +213,7 @@ DYX_API void rspl_32to24(const int32_t* in, int32_t* out, int K) {
           in + 4 * k, out + 3 * k, kT, [](const int32_t* p) { return L::load4(p); },
           [](int32_t* p, const L::i32x4* acc) { L::store3(p, L::i32x4x3{{acc[0], acc[1], acc[2]}}); });
   }
-  for (; k < groups; ++k) fir_group<3, 4>(in + 4 * k, out + 3 * k, kT);
+  for (; k < groups; ++k) fir_group(in + 4 * k, out + 3 * k, kT);
 }
 
 DYX_API void rspl_48to32(const int32_t* in, int32_t* out, size_t K) {
@@ -224,7 +224,7 @@ DYX_API void rspl_48to32(const int32_t* in, int32_t* out, size_t K) {
           in + 3 * k, out + 2 * k, kU, [](const int32_t* p) { return L::load3(p); },
           [](int32_t* p, const L::i32x4* acc) { L::store2(p, L::i32x4x2{{acc[0], acc[1]}}); });
   }
-  for (; k < K; ++k) fir_group<2, 3>(in + 3 * k, out + 2 * k, kU);
+  for (; k < K; ++k) fir_group(in + 3 * k, out + 2 * k, kU);
 }
 
 DYX_API void rspl_downspl(int32_t* state, const int16_t* in, int16_t* out, size_t count,
