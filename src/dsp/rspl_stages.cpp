@@ -108,9 +108,12 @@ constexpr int32_t kU[2][8] = {
 template <int R>
 inline void fir_group(const int32_t* in, int32_t* out, const int32_t (&taps)[R][8]) {
   int32_t x[R + 7];
+#pragma GCC unroll 16
   for (int o = 0; o < R + 7; ++o) x[o] = in[o];
+#pragma GCC unroll 3
   for (int m = 0; m < R; ++m) {
     int32_t acc = 16384;
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) acc += taps[m][j] * x[m + j];
     out[m] = acc;
   }
@@ -122,13 +125,17 @@ template <int R, int S, class X3, class Store>
 inline void fir_four_groups(const int32_t* in, int32_t* out, const int32_t (&taps)[R][8],
                             X3 load, Store store) {
   L::i32x4 x[3 * S];
+#pragma GCC unroll 3
   for (int q = 0; q < 3; ++q) {
     auto v = load(in + q * S);
+#pragma GCC unroll 4
     for (int r = 0; r < S; ++r) x[q * S + r] = v.val[r];
   }
   L::i32x4 acc[R];
+#pragma GCC unroll 3
   for (int m = 0; m < R; ++m) {
     acc[m] = L::dup(int32_t{16384});
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) acc[m] = L::mla(acc[m], x[m + j], L::dup(taps[m][j]));
   }
   store(out, acc);
