@@ -3,5 +3,6 @@
 
 int main(void) {
   fast_math_values();
+  resample_frame();
   return 0;
 }
