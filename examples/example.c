@@ -3,6 +3,7 @@
 
 int main(void) {
   fast_math_values();
+  filter_frame();
   resample_frame();
   return 0;
 }

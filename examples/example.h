@@ -13,6 +13,7 @@
 void example_stereo_signal(int16_t* out);
 
 void fast_math_values(void);
+void filter_frame(void);
 /* 16 kHz to 48 kHz and back on the stereo test signal, with the round trip's error. */
 void resample_frame(void);
 

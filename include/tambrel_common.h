@@ -3,6 +3,7 @@
 #define TAMBREL_COMMON_H
 
 #include "dyx_numeric.h"
+#include "biquad.h"
 #include "rspl.h"
 
 #endif

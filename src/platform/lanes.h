@@ -170,6 +170,12 @@ inline i16x4 narrow(i32x4 a) {
   return i16x4{(int16_t)a[0], (int16_t)a[1], (int16_t)a[2], (int16_t)a[3]};
 }
 
+// Arm EXT: elements n to 3 of a, then elements 0 to n - 1 of b.
+template <int n> inline f32x4 ext(f32x4 a, f32x4 b) {
+  static_assert(n >= 0 && n <= 3);
+  return __builtin_shufflevector(a, b, n, n + 1, n + 2, n + 3);
+}
+
 // Three- and four-way de-interleaving int32 loads and the three-way interleaving store.
 struct i32x4x3 { i32x4 val[3]; };
 struct i32x4x4 { i32x4 val[4]; };
@@ -273,6 +279,8 @@ inline i32x4 to_i32_away(f32x4 a) { return vcvtaq_s32_f32(a); }
 inline i32x4 widen(i16x4 a) { return vmovl_s16(a); }
 inline i16x4 narrow_sat(i32x4 a) { return vqmovn_s32(a); }
 inline i16x4 narrow(i32x4 a) { return vmovn_s32(a); }
+
+template <int n> inline f32x4 ext(f32x4 a, f32x4 b) { return vextq_f32(a, b, n); }
 
 typedef int32x4x3_t i32x4x3;
 typedef int32x4x4_t i32x4x4;
