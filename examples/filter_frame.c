@@ -14,8 +14,7 @@ static double rms_db(const float* x, int n) {
 }
 
 /* 16-bit little-endian stereo PCM bytes, filtered per channel by a low-pass and a
-   peaking section, and written back as bytes. The byte conversions are plain loops
-   here: full scale is 32768, the way back rounds and saturates. */
+   peaking section, and written back as bytes. */
 void filter_frame(void) {
   int16_t* pcm = malloc(sizeof(int16_t) * FILTER_CHANNELS * EXAMPLE_FRAMES);
   unsigned char* bytes = malloc(2 * FILTER_CHANNELS * EXAMPLE_FRAMES);
@@ -33,17 +32,10 @@ void filter_frame(void) {
   }
 
   example_stereo_signal(pcm);
-  for (int i = 0; i < FILTER_CHANNELS * EXAMPLE_FRAMES; ++i) {
-    bytes[2 * i] = (unsigned char)(pcm[i] & 0xFF);
-    bytes[2 * i + 1] = (unsigned char)((pcm[i] >> 8) & 0xFF);
-  }
+  dyx_shorts2bytes(pcm, bytes, FILTER_CHANNELS * EXAMPLE_FRAMES, 16, 0);
 
   /* Bytes to one float array per channel. */
-  for (int i = 0; i < EXAMPLE_FRAMES; ++i)
-    for (int c = 0; c < FILTER_CHANNELS; ++c) {
-      const unsigned char* b = bytes + 2 * (FILTER_CHANNELS * i + c);
-      ch[c][i] = (float)(int16_t)(b[0] | (b[1] << 8)) / 32768.0f;
-    }
+  dyx_bytes2floats_datapoint(bytes, ch, FILTER_CHANNELS, EXAMPLE_FRAMES, 16);
 
   printf("filter frame: low-pass 400 Hz (Q 0.707), then peaking +6 dB at 660 Hz (1 octave)\n");
   for (int c = 0; c < FILTER_CHANNELS; ++c) {
@@ -57,15 +49,8 @@ void filter_frame(void) {
            rms_db(ch[c], EXAMPLE_FRAMES));
   }
 
-  /* Per-channel floats back to interleaved bytes. */
-  for (int i = 0; i < EXAMPLE_FRAMES; ++i)
-    for (int c = 0; c < FILTER_CHANNELS; ++c) {
-      long v = lrintf(ch[c][i] * 32768.0f);
-      v = v > 32767 ? 32767 : v < -32768 ? -32768 : v;
-      unsigned char* b = bytes + 2 * (FILTER_CHANNELS * i + c);
-      b[0] = (unsigned char)(v & 0xFF);
-      b[1] = (unsigned char)((v >> 8) & 0xFF);
-    }
+  /* Per-channel floats back to interleaved bytes (halves round away from zero). */
+  dyx_floats2bytes_datapoint(ch, bytes, FILTER_CHANNELS, EXAMPLE_FRAMES, 16);
   printf("  first filtered frame after 0.1 s: %d %d\n", (int16_t)(bytes[6400] | (bytes[6401] << 8)),
          (int16_t)(bytes[6402] | (bytes[6403] << 8)));
 

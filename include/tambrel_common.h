@@ -4,6 +4,7 @@
 
 #include "dyx_numeric.h"
 #include "biquad.h"
+#include "dyx_pcm.h"
 #include "rspl.h"
 
 #endif

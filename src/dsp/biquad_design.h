@@ -4,14 +4,7 @@
 
 #include <cmath>
 
-// x86-64's baseline has no fused multiply-add, so every fused step of the filters
-// would be a call to fmaf: the process functions get a second build with FMA,
-// chosen at load time when the CPU has it. Both builds give the same bits.
-#if defined(__x86_64__) && defined(__ELF__)
-#define DYX_FMA_CLONES __attribute__((target_clones("fma", "default")))
-#else
-#define DYX_FMA_CLONES
-#endif
+#include "platform/arith.h"
 
 namespace dyx::biquad {
 

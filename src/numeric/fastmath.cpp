@@ -64,6 +64,16 @@ inline Fold fold(float x) {
   return f;
 }
 
+// fast_atan's polynomial, inlined into both arctangents.
+inline float atan_poly(float x) {
+  float x2 = x * x;
+  float p = std::fma(x2, kAtan9, kAtan7);
+  p = std::fma(x2, p, kAtan5);
+  p = std::fma(x2, p, kAtan3);
+  p = std::fma(x2, p, kAtan1);
+  return x * p;
+}
+
 inline uint32_t inv_sqrt_seed(float x) {
   return kInvSqrtMagic - static_cast<uint32_t>(static_cast<int32_t>(bits(x)) >> 1);
 }
@@ -90,58 +100,51 @@ float dyx_fast_log2(float x) {
   return static_cast<float>(e) + dyx::kLog2Table[(b >> 13) & 0x3FF];
 }
 
-float dyx_fast_sin(float x) {
+DYX_FMA_CLONES float dyx_fast_sin(float x) {
   Fold f = fold(x);
-  float sign = f.upper ? -1.0f : 1.0f;
+  float sign = dyx::opaque(f.upper ? -1.0f : 1.0f);
   float t2 = f.t * f.t;
   float p = std::fma(t2, kSinT2, kSinC);
   p = std::fma(t2, p, 1.0f);
   return (f.t * p) * sign;
 }
 
-float dyx_fast_cos(float x) {
+DYX_FMA_CLONES float dyx_fast_cos(float x) {
   Fold f = fold(x);
   bool positive = f.upper ? static_cast<double>(f.d) - kHalfPi >= 0.0
                           : kHalfPi - static_cast<double>(f.a) >= 0.0;
   float t2 = f.t * f.t;
   float p = std::fma(t2, kCosT2, kCosC);
-  return std::fma(t2, p, 1.0f) * (positive ? 1.0f : -1.0f);
+  return std::fma(t2, p, 1.0f) * dyx::opaque(positive ? 1.0f : -1.0f);
 }
 
-float fast_atan(float x) {
-  float x2 = x * x;
-  float p = std::fma(x2, kAtan9, kAtan7);
-  p = std::fma(x2, p, kAtan5);
-  p = std::fma(x2, p, kAtan3);
-  p = std::fma(x2, p, kAtan1);
-  return x * p;
+DYX_FMA_CLONES float fast_atan(float x) { return atan_poly(x); }
+
+DYX_FMA_CLONES float dyx_fast_atan(float x) {
+  if (x > 1.0f) return static_cast<float>(kHalfPi - static_cast<double>(atan_poly(1.0f / x)));
+  if (x < -1.0f) return -static_cast<float>(kHalfPi - static_cast<double>(atan_poly(-1.0f / x)));
+  return atan_poly(x);
 }
 
-float dyx_fast_atan(float x) {
-  if (x > 1.0f) return static_cast<float>(kHalfPi - static_cast<double>(fast_atan(1.0f / x)));
-  if (x < -1.0f) return -static_cast<float>(kHalfPi - static_cast<double>(fast_atan(-1.0f / x)));
-  return fast_atan(x);
-}
-
-float dyx_fast_atan2(float y, float x) {
+DYX_FMA_CLONES float dyx_fast_atan2(float y, float x) {
   if (std::fabs(y) >= std::fabs(x)) {
-    double r = static_cast<double>(fast_atan(x / y));
+    double r = static_cast<double>(atan_poly(x / y));
     return y > 0.0f ? static_cast<float>(kHalfPi - r) : static_cast<float>((kHalfPi - r) - kPi);
   }
-  float r = fast_atan(y / x);
+  float r = atan_poly(y / x);
   if (x > 0.0f) return r;
   return y > 0.0f ? static_cast<float>(static_cast<double>(r) + kPi)
                   : static_cast<float>(static_cast<double>(r) - kPi);
 }
 
-float dyx_fast_invsqrtf(float x) {
+DYX_FMA_CLONES float dyx_fast_invsqrtf(float x) {
   float y = from_bits(inv_sqrt_seed(x));
   float h = x * 0.5f;
   float t = h * y;
   return std::fma(-y, t, 1.5f) * y;
 }
 
-float dyx_fast_sqrtf(float x) {
+DYX_FMA_CLONES float dyx_fast_sqrtf(float x) {
   float y0 = from_bits(inv_sqrt_seed(x));
   float h = x * 0.5f;
   float y1 = std::fma(-y0, y0 * h, 1.5f) * y0;
@@ -149,12 +152,12 @@ float dyx_fast_sqrtf(float x) {
   return y2 * x;
 }
 
-float dyx_fast_pow(float a, float b) {
+DYX_FMA_CLONES float dyx_fast_pow(float a, float b) {
   float y = (dyx_fast_log2(a) * kLn2) * b;
   return static_cast<float>(dyx::fast_exp_f(y));
 }
 
-float dyx_fast_expf(float x) {
+DYX_FMA_CLONES float dyx_fast_expf(float x) {
   static constexpr float kCoeffs[] = {72.0f, 504.0f, 3024.0f, 15120.0f, 60480.0f,
                                       181440.0f, 362880.0f, 362880.0f};
   float p = x + 9.0f;
@@ -162,7 +165,7 @@ float dyx_fast_expf(float x) {
   return static_cast<float>(static_cast<double>(p) * kExpScale);
 }
 
-dyx_f32x4 vsin(dyx_f32x4 v) {
+DYX_FMA_CLONES dyx_f32x4 vsin(dyx_f32x4 v) {
   L::f32x4 x2 = L::mul(v, v);
   L::f32x4 p = L::add(L::dup(kVSin5), L::mul(x2, L::dup(kVSin7)));
   p = L::fma(L::dup(kVSin3), p, x2);
@@ -170,21 +173,21 @@ dyx_f32x4 vsin(dyx_f32x4 v) {
   return clamp_unit(L::mul(p, v));
 }
 
-dyx_f32x4 vcos(dyx_f32x4 v) {
+DYX_FMA_CLONES dyx_f32x4 vcos(dyx_f32x4 v) {
   L::f32x4 x2 = L::mul(v, v);
   L::f32x4 p = L::add(L::dup(kVCos4), L::mul(x2, L::dup(kVCos6)));
   p = L::fma(L::dup(kVCos2), p, x2);
   return clamp_unit(L::fma(L::dup(1.0f), p, x2));
 }
 
-dyx_f32x4 vrecp(dyx_f32x4 v) {
+DYX_FMA_CLONES dyx_f32x4 vrecp(dyx_f32x4 v) {
   L::f32x4 e0 = L::recpe(v);
   L::f32x4 e1 = L::mul(L::recps(v, e0), e0);
   return L::mul(L::recps(v, e1), e1);
 }
 
-dyx_f32x4 vsqrt(dyx_f32x4 v) { return L::mul(rsqrt2(v), v); }
+DYX_FMA_CLONES dyx_f32x4 vsqrt(dyx_f32x4 v) { return L::mul(rsqrt2(v), v); }
 
-dyx_f32x4 vrsqrt(dyx_f32x4 v) { return rsqrt2(v); }
+DYX_FMA_CLONES dyx_f32x4 vrsqrt(dyx_f32x4 v) { return rsqrt2(v); }
 
 }  // extern "C"

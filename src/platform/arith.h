@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#endif
+
 namespace dyx {
 
 inline uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
@@ -12,13 +16,51 @@ inline float from_bits(uint32_t b) { return std::bit_cast<float>(b); }
 inline uint64_t bits(double x) { return std::bit_cast<uint64_t>(x); }
 inline double from_bits64(uint64_t b) { return std::bit_cast<double>(b); }
 
-// Arm FCVTZS: truncate toward zero, saturate at the int32 bounds, NaN gives 0.
+// The Arm float-to-int32 conversions written out for any target. The portable
+// four-lane layer uses these forms everywhere, so that its comparison with NEON
+// covers them; scalar code uses the dyx:: forms below, single instructions on aarch64.
+namespace generic {
+
+// FCVTZS: truncate toward zero, saturate at the int32 bounds, NaN gives 0.
 inline int32_t f2i_trunc_sat(float x) {
   if (x != x) return 0;
   if (x >= 2147483648.0f) return INT32_MAX;
   if (x <= -2147483648.0f) return INT32_MIN;
   return static_cast<int32_t>(x);
 }
+
+// FCVTAS: round to nearest with ties away from zero, saturate, NaN gives 0.
+// Below 2^31 in magnitude x +- 0.5 is exact in double, so truncation finishes the
+// job without a call into the maths library.
+inline int32_t f2i_round_away_sat(float x) {
+  if (x != x) return 0;
+  if (x >= 2147483648.0f) return INT32_MAX;
+  if (x <= -2147483648.0f) return INT32_MIN;
+  const double d = x;
+  return static_cast<int32_t>(d + std::copysign(0.5, d));
+}
+
+// FCVTNS: round to nearest with ties to even, saturate, NaN gives 0.
+inline int32_t f2i_round_even_sat(float x) {
+  if (x != x) return 0;
+  if (x >= 2147483648.0f) return INT32_MAX;
+  if (x <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(std::nearbyint(x));
+}
+
+}  // namespace generic
+
+#if defined(__aarch64__)
+inline int32_t f2i_trunc_sat(float x) { return vcvts_s32_f32(x); }
+inline int32_t f2i_round_away_sat(float x) { return vcvtas_s32_f32(x); }
+inline int32_t f2i_round_even_sat(float x) { return vcvtns_s32_f32(x); }
+#else
+using generic::f2i_round_away_sat;
+using generic::f2i_round_even_sat;
+using generic::f2i_trunc_sat;
+#endif
+
+// FCVTZS from double to int32: truncate, saturate, NaN gives 0.
 inline int32_t f2i_trunc_sat(double x) {
   if (x != x) return 0;
   if (x >= 2147483648.0) return INT32_MAX;
@@ -26,20 +68,26 @@ inline int32_t f2i_trunc_sat(double x) {
   return static_cast<int32_t>(x);
 }
 
-// Arm FCVTAS: round to nearest with ties away from zero, saturate, NaN gives 0.
-inline int32_t f2i_round_away_sat(float x) {
-  if (x != x) return 0;
-  if (x >= 2147483648.0f) return INT32_MAX;
-  if (x <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(std::round(x));
-}
+// x86-64's baseline has no fused multiply-add, so every fused step would be a call to
+// fmaf: functions marked with this get a second build with FMA, chosen at load time
+// when the CPU has it. Both builds give the same bits.
+#ifndef DYX_FMA_CLONES
+#if defined(__x86_64__) && defined(__ELF__)
+#define DYX_FMA_CLONES __attribute__((target_clones("fma", "default")))
+#else
+#define DYX_FMA_CLONES
+#endif
+#endif
 
-// Arm FCVTNS: round to nearest with ties to even, saturate, NaN gives 0.
-inline int32_t f2i_round_even_sat(float x) {
-  if (x != x) return 0;
-  if (x >= 2147483648.0f) return INT32_MAX;
-  if (x <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(std::nearbyint(x));
+// x unchanged, hidden from the optimiser: a product with a sign factor of +-1 then stays
+// a multiplication (a NaN keeps its sign) instead of becoming a negation.
+inline float opaque(float x) {
+#if defined(__aarch64__)
+  asm("" : "+w"(x));
+#elif defined(__x86_64__) || defined(__i386__)
+  asm("" : "+x"(x));
+#endif
+  return x;
 }
 
 inline int16_t sat16(int32_t v) {

@@ -1,4 +1,4 @@
-// Scalar forms of the Arm FRECPE, FRECPS, FRSQRTE, FRSQRTS, FMIN and FMAX
+// Scalar forms of the Arm FRECPE, FRECPS, FRSQRTE and FRSQRTS
 // instructions, following the architecture's definitions for single precision
 // with FPCR.FZ = 0, FPCR.DN = 0 and rounding to nearest.
 #include <cmath>
@@ -10,12 +10,10 @@ namespace dyx::arm {
 namespace {
 
 constexpr uint32_t kSign = 0x80000000u;
-constexpr uint32_t kQuietBit = 0x00400000u;
 constexpr uint32_t kDefaultNaN = 0x7FC00000u;
 
 bool is_inf(uint32_t b) { return (b & 0x7FFFFFFFu) == 0x7F800000u; }
 bool is_zero(uint32_t b) { return (b & 0x7FFFFFFFu) == 0; }
-bool is_snan(float x) { return is_nan(x) && !(bits(x) & kQuietBit); }
 
 // The estimate functions of the definition, tabulated at compile time.
 // RecipEstimate: 256 <= a < 512 in, 256 <= r < 512 out.
@@ -53,13 +51,6 @@ constexpr Tables make_tables() {
 constexpr Tables kTables = make_tables();
 
 }  // namespace
-
-float process_nans(float a, float b) {
-  if (is_snan(a)) return quiet(a);
-  if (is_snan(b)) return quiet(b);
-  if (is_nan(a)) return a;
-  return quiet(b);
-}
 
 float frecpe(float x) {
   uint32_t b = bits(x);
@@ -108,43 +99,13 @@ float frsqrte(float x) {
     }
     fraction = (fraction << 1) & ((1ull << 52) - 1);
   }
-  uint32_t top = static_cast<uint32_t>((fraction >> 44) & 0xFF);
-  uint32_t scaled = (exp & 1) ? (0x100u | top) : (0x80u | top);
+  // Scaled to [0.25, 1): an even exponent keeps the top eight fraction bits below a
+  // leading one (256 ... 511), an odd one the top seven below '01' (128 ... 255).
+  uint32_t scaled = (exp & 1) ? (0x80u | static_cast<uint32_t>((fraction >> 45) & 0x7F))
+                              : (0x100u | static_cast<uint32_t>((fraction >> 44) & 0xFF));
   int result_exp = (380 - exp) / 2;  // 380 - exp > 0, so this is the floor
   uint32_t est = kTables.rsqrt[scaled - 128];
   return from_bits((static_cast<uint32_t>(result_exp & 0xFF) << 23) | ((est & 0xFF) << 15));
-}
-
-float frecps(float a, float b) {
-  float na = from_bits(bits(a) ^ kSign);
-  if (is_nan(na) || is_nan(b)) return process_nans(na, b);
-  uint32_t ba = bits(na), bb = bits(b);
-  if ((is_inf(ba) && is_zero(bb)) || (is_zero(ba) && is_inf(bb))) return 2.0f;
-  return std::fma(na, b, 2.0f);
-}
-
-float frsqrts(float a, float b) {
-  float na = from_bits(bits(a) ^ kSign);
-  if (is_nan(na) || is_nan(b)) return process_nans(na, b);
-  uint32_t ba = bits(na), bb = bits(b);
-  if ((is_inf(ba) && is_zero(bb)) || (is_zero(ba) && is_inf(bb))) return 1.5f;
-  // (3 - a*b)/2 with one rounding: halve an operand exactly, else the product is
-  // far below the rounding unit of 1.5.
-  if (std::fabs(na) >= 0x1p-100f) return std::fma(na * 0.5f, b, 1.5f);
-  if (std::fabs(b) >= 0x1p-100f) return std::fma(na, b * 0.5f, 1.5f);
-  return 1.5f;
-}
-
-float fmin(float a, float b) {
-  if (is_nan(a) || is_nan(b)) return process_nans(a, b);
-  if (a == 0.0f && b == 0.0f) return (bits(a) & kSign) ? a : b;
-  return a < b ? a : b;
-}
-
-float fmax(float a, float b) {
-  if (is_nan(a) || is_nan(b)) return process_nans(a, b);
-  if (a == 0.0f && b == 0.0f) return (bits(a) & kSign) ? b : a;
-  return a > b ? a : b;
 }
 
 }  // namespace dyx::arm

@@ -22,14 +22,50 @@ namespace dyx {
 // subnormal cases included (FPCR with FZ = 0, DN = 0, round to nearest).
 namespace arm {
 float frecpe(float x);
-float frecps(float a, float b);   // fused 2 - a*b; 2 when one is infinite and the other zero
 float frsqrte(float x);
-float frsqrts(float a, float b);  // fused (3 - a*b)/2; 1.5 when one is infinite and the other zero
-float fmin(float a, float b);     // FMIN: NaN propagates, min(-0, +0) = -0
-float fmax(float a, float b);     // FMAX: NaN propagates, max(-0, +0) = +0
-float process_nans(float a, float b);  // the NaN that a two-operand instruction returns
 inline bool is_nan(float x) { return (bits(x) & 0x7FFFFFFFu) > 0x7F800000u; }
 inline float quiet(float x) { return from_bits(bits(x) | 0x00400000u); }
+// The NaN that a two-operand instruction returns when a or b is one: a signalling
+// NaN first (a before b), quietened, else a quiet a, else b.
+inline float process_nans(float a, float b) {
+  if (is_nan(a) && !(bits(a) & 0x00400000u)) return quiet(a);
+  if (is_nan(b) && !(bits(b) & 0x00400000u)) return quiet(b);
+  return is_nan(a) ? a : b;
+}
+// FMIN and FMAX: NaN propagates, min(-0, +0) = -0, max(-0, +0) = +0.
+inline float fmin(float a, float b) {
+  if (is_nan(a) || is_nan(b)) return process_nans(a, b);
+  if (a == 0.0f && b == 0.0f) return (bits(a) & 0x80000000u) ? a : b;
+  return a < b ? a : b;
+}
+inline float fmax(float a, float b) {
+  if (is_nan(a) || is_nan(b)) return process_nans(a, b);
+  if (a == 0.0f && b == 0.0f) return (bits(a) & 0x80000000u) ? b : a;
+  return a > b ? a : b;
+}
+inline bool is_inf_or_zero_pair(float a, float b) {
+  uint32_t ma = bits(a) & 0x7FFFFFFFu, mb = bits(b) & 0x7FFFFFFFu;
+  return (ma == 0x7F800000u && mb == 0) || (ma == 0 && mb == 0x7F800000u);
+}
+// FRECPS: fused 2 - a*b; 2 when one is infinite and the other zero. NaNs are those
+// of -a and b.
+inline float frecps(float a, float b) {
+  float na = from_bits(bits(a) ^ 0x80000000u);
+  if (is_nan(na) || is_nan(b)) return process_nans(na, b);
+  if (is_inf_or_zero_pair(na, b)) return 2.0f;
+  return std::fma(na, b, 2.0f);
+}
+// FRSQRTS: fused (3 - a*b)/2; 1.5 when one is infinite and the other zero.
+inline float frsqrts(float a, float b) {
+  float na = from_bits(bits(a) ^ 0x80000000u);
+  if (is_nan(na) || is_nan(b)) return process_nans(na, b);
+  if (is_inf_or_zero_pair(na, b)) return 1.5f;
+  // One rounding of (3 - a*b)/2: halve an operand exactly, else the product is far
+  // below the rounding unit of 1.5.
+  if (std::fabs(na) >= 0x1p-100f) return std::fma(na * 0.5f, b, 1.5f);
+  if (std::fabs(b) >= 0x1p-100f) return std::fma(na, b * 0.5f, 1.5f);
+  return 1.5f;
+}
 }  // namespace arm
 
 namespace lanes_portable {
@@ -158,9 +194,11 @@ template <int n> inline u32x4 shr(u32x4 a) { return a >> n; }  // logical
 // half away from zero the same way.
 inline f32x4 to_f32(i32x4 a) { return f32x4{(float)a[0], (float)a[1], (float)a[2], (float)a[3]}; }
 inline i32x4 to_i32(f32x4 a) {
+  using generic::f2i_trunc_sat;
   return i32x4{f2i_trunc_sat(a[0]), f2i_trunc_sat(a[1]), f2i_trunc_sat(a[2]), f2i_trunc_sat(a[3])};
 }
 inline i32x4 to_i32_away(f32x4 a) {
+  using generic::f2i_round_away_sat;
   return i32x4{f2i_round_away_sat(a[0]), f2i_round_away_sat(a[1]), f2i_round_away_sat(a[2]),
                f2i_round_away_sat(a[3])};
 }

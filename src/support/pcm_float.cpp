@@ -1,0 +1,196 @@
+// PCM containers to normalised floats and back: flat runs, one array per channel,
+// and channel blocks in one buffer.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "dyx_pcm.h"
+#include "platform/arith.h"
+#include "support/pcm_container.h"
+
+using dyx::f2i_trunc_sat;
+using dyx::pcm::container_bytes;
+using dyx::pcm::load;
+using dyx::f2i_round_away_sat;
+using dyx::pcm::sign_extend;
+using dyx::pcm::store;
+using dyx::pcm::with_container;
+
+namespace {
+
+constexpr float kTwoPow31 = std::bit_cast<float>(0x4F000000u);   // 2^31
+constexpr float kTwoPowM31 = std::bit_cast<float>(0x30000000u);  // 2^-31
+
+// Full-scale factor and clamp codes of each container width. The negative code is
+// minus the scale; at 32 bits the positive code stops at 2^31 - 1.
+template <int W> struct Full;
+template <> struct Full<2> {
+  static constexpr float scale = 32767.0f;
+  static constexpr int32_t pos = 32767, neg = -32767;
+};
+template <> struct Full<3> {
+  static constexpr float scale = 8388607.0f;
+  static constexpr int32_t pos = 8388607, neg = -8388607;
+};
+template <> struct Full<4> {
+  static constexpr float scale = kTwoPow31;
+  static constexpr int32_t pos = INT32_MAX, neg = INT32_MIN;
+};
+
+// Integer scale to unit scale: one correctly rounded division at 16 and 24 bits, an
+// exact product with 2^-31 at 32 bits.
+template <int W>
+inline float to_unit(float v) {
+  if constexpr (W == 4) {
+    return v * kTwoPowM31;
+  } else {
+    return v / Full<W>::scale;
+  }
+}
+
+template <int W, bool BE = false>
+inline float decode(const uint8_t* p) {
+  return to_unit<W>(float(sign_extend<W>(load<W, BE>(p))));
+}
+
+enum class Round { trunc, away };
+
+// The code of *x. Values at or beyond +-1.0 are overwritten with +-1.0 and give the
+// clamp codes; a NaN stays and gives 0.
+template <int W, Round R>
+inline int32_t encode(float* x) {
+  const float v = *x;
+  if (v >= 1.0f) {
+    *x = 1.0f;
+    return Full<W>::pos;
+  }
+  if (v <= -1.0f) {
+    *x = -1.0f;
+    return Full<W>::neg;
+  }
+  const float p = v * Full<W>::scale;
+  return R == Round::away ? f2i_round_away_sat(p) : f2i_trunc_sat(p);
+}
+
+// Copies 4-byte word src of in to word dst of out.
+inline void copy_word(uint8_t* out, int dst, const void* in, int src) {
+  std::memcpy(out + 4 * dst, static_cast<const uint8_t*>(in) + 4 * src, 4);
+}
+
+}  // namespace
+
+extern "C" {
+
+DYX_API int dyx_bigorsmall(void) { return 0; }
+
+DYX_API int dyx_bytes2floats(const uint8_t* in, float* out, int n, int bits, int mode) {
+  const bool done = with_container(bits, mode, [&]<int W, bool BE>() {
+    for (int i = 0; i < n; ++i) out[i] = decode<W, BE>(in + i * W);
+  });
+  if (done) return n;
+  switch (container_bytes(bits)) {
+    case 0:
+      for (int i = 0; i < n; ++i) out[i] = float(in[i]);
+      break;
+    // Another mode: rescale what out already holds; in is not read.
+    case 2:
+      for (int i = 0; i < n; ++i) out[i] = to_unit<2>(out[i]);
+      break;
+    case 3:
+      for (int i = 0; i < n; ++i) out[i] = to_unit<3>(out[i]);
+      break;
+    case 4:
+      for (int i = 0; i < n; ++i) out[i] = to_unit<4>(out[i]);
+      break;
+  }
+  return n;
+}
+
+DYX_API int dyx_floats2bytes(float* in, uint8_t* out, int n, int bits, int mode) {
+  const bool done = with_container(bits, mode, [&]<int W, bool BE>() {
+    for (int i = 0; i < n; ++i) store<W, BE>(out + i * W, uint32_t(encode<W, Round::trunc>(in + i)));
+  });
+  const int w = container_bytes(bits);
+  if (done) return n * w;
+  switch (w) {
+    case 0:
+      // The low byte of the integer part; saturating, so any input gives a byte.
+      for (int i = 0; i < n; ++i) out[i] = uint8_t(f2i_trunc_sat(in[i]));
+      return n;
+    // Another mode: the clamp alone; out is not written.
+    case 2:
+      for (int i = 0; i < n; ++i) encode<2, Round::trunc>(in + i);
+      break;
+    case 3:
+      for (int i = 0; i < n; ++i) encode<3, Round::trunc>(in + i);
+      break;
+    case 4:
+      for (int i = 0; i < n; ++i) encode<4, Round::trunc>(in + i);
+      break;
+  }
+  return n * w;
+}
+
+DYX_API int dyx_bytes2floats_datapoint(const uint8_t* in, float** out, int ch, int F, int bits) {
+  // Both counts negative leave a positive product but nothing to convert.
+  if (ch <= 0 || F <= 0 || ch * F <= 0) return 0;
+  const bool done = with_container(bits, 0, [&]<int W, bool>() {
+    // One channel at a time: each output array is written in order.
+    for (int j = 0; j < ch; ++j) {
+      float* o = out[j];
+      for (int f = 0; f < F; ++f) o[f] = decode<W>(in + (f * ch + j) * W);
+    }
+  });
+  if (!done) {
+    for (int j = 0; j < ch; ++j) {
+      float* o = out[j];
+      for (int f = 0; f < F; ++f) o[f] = float(in[f * ch + j]);
+    }
+  }
+  return F;
+}
+
+DYX_API int dyx_bytes2floats_datastream(const uint8_t* in, float* out, int ch, int F, int bits) {
+  const int total = ch * F;
+  if (ch <= 0 || total <= 0) return 0;
+  const bool done = with_container(bits, 0, [&]<int W, bool>() {
+    for (int j = 0; j < ch; ++j)
+      for (int f = 0; f < F; ++f) out[j * F + f] = decode<W>(in + (f * ch + j) * W);
+  });
+  if (!done) {
+    for (int j = 0; j < ch; ++j)
+      for (int f = 0; f < F; ++f) std::memcpy(out + j * F + f, in + 4 * (f * ch + j), 4);
+  }
+  return total;
+}
+
+DYX_API int dyx_floats2bytes_datapoint(float** in, uint8_t* out, int ch, int F, int bits) {
+  if (F <= 0 || ch <= 0) return 0;
+  const bool done = with_container(bits, 0, [&]<int W, bool>() {
+    for (int j = 0; j < ch; ++j) {
+      float* x = in[j];
+      for (int f = 0; f < F; ++f) store<W>(out + (f * ch + j) * W, uint32_t(encode<W, Round::away>(x + f)));
+    }
+  });
+  const int w = container_bytes(bits);
+  if (done) return ch * F * w;
+  for (int j = 0; j < ch; ++j)
+    for (int f = 0; f < F; ++f) copy_word(out, f * ch + j, in[j], f);
+  return ch * F;
+}
+
+DYX_API int dyx_floats2bytes_datastream(float* in, uint8_t* out, int ch, int F, int bits) {
+  if (F <= 0 || ch <= 0) return 0;
+  const bool done = with_container(bits, 0, [&]<int W, bool>() {
+    for (int f = 0; f < F; ++f)
+      for (int j = 0; j < ch; ++j)
+        store<W>(out + (f * ch + j) * W, uint32_t(encode<W, Round::trunc>(in + j * F + f)));
+  });
+  if (!done) {
+    for (int f = 0; f < F; ++f)
+      for (int j = 0; j < ch; ++j) copy_word(out, f * ch + j, in, j * F + f);
+  }
+  return ch * F;
+}
+
+}  // extern "C"

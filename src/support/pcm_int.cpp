@@ -1,0 +1,96 @@
+// PCM containers to native integers and back: pure byte moves, no scaling or
+// saturation.
+#include <cstdint>
+
+#include "dyx_pcm.h"
+#include "support/pcm_container.h"
+
+using dyx::pcm::container_bytes;
+using dyx::pcm::load;
+using dyx::pcm::sign_extend;
+using dyx::pcm::store;
+using dyx::pcm::with_container;
+
+namespace {
+
+// The 16-bit converters know only the 2-byte container.
+inline int short_depth(int bits) { return bits == 16 ? 16 : 0; }
+
+// Byte i of in (one byte per sample) zero-extended, and the low byte of each value.
+template <class T>
+inline void widen_bytes(const uint8_t* in, T* out, int n) {
+  for (int i = 0; i < n; ++i) out[i] = T(in[i]);
+}
+template <class T>
+inline void low_bytes(const T* in, uint8_t* out, int n) {
+  for (int i = 0; i < n; ++i) out[i] = uint8_t(in[i]);
+}
+
+}  // namespace
+
+extern "C" {
+
+DYX_API int dyx_bytes2shorts(const uint8_t* in, int16_t* out, int nbytes, int bits, int mode) {
+  if (short_depth(bits) == 0) {
+    widen_bytes(in, out, nbytes);
+    return nbytes;
+  }
+  // Whole samples only: an odd last byte is neither read nor converted.
+  const int n = nbytes / 2;
+  with_container(16, mode, [&]<int W, bool BE>() {
+    for (int i = 0; i < n; ++i) out[i] = int16_t(load<W, BE>(in + i * W));
+  });
+  return n;
+}
+
+DYX_API int dyx_shorts2bytes(const int16_t* in, uint8_t* out, int n, int bits, int mode) {
+  if (short_depth(bits) == 0) {
+    low_bytes(in, out, n);
+    return n;
+  }
+  with_container(16, mode, [&]<int W, bool BE>() {
+    for (int i = 0; i < n; ++i) store<W, BE>(out + i * W, uint16_t(in[i]));
+  });
+  return 2 * n;
+}
+
+DYX_API int dyx_bytes2ints(const uint8_t* in, int32_t* out, int n, int bits, int mode) {
+  if (container_bytes(bits) == 0) {
+    widen_bytes(in, out, n);
+    return n;
+  }
+  with_container(bits, mode, [&]<int W, bool BE>() {
+    for (int i = 0; i < n; ++i) out[i] = sign_extend<W>(load<W, BE>(in + i * W));
+  });
+  return n;
+}
+
+DYX_API int dyx_ints2bytes(const int32_t* in, uint8_t* out, int n, int bits, int mode) {
+  const int w = container_bytes(bits);
+  if (w == 0) {
+    low_bytes(in, out, n);
+    return n;
+  }
+  with_container(bits, mode, [&]<int W, bool BE>() {
+    for (int i = 0; i < n; ++i) store<W, BE>(out + i * W, uint32_t(in[i]));
+  });
+  return n * w;
+}
+
+DYX_API int dyx_ints2bytes_ch(const int32_t** in, uint8_t* out, int F, int bits, int mode, int ch) {
+  const int w = container_bytes(bits);
+  if (w == 0) {
+    // Channel 0 alone, one byte a frame.
+    if (F > 0) low_bytes(in[0], out, F);
+    return F;
+  }
+  if (F > 0 && ch > 0) {
+    with_container(bits, mode, [&]<int W, bool BE>() {
+      for (int f = 0; f < F; ++f)
+        for (int j = 0; j < ch; ++j) store<W, BE>(out + (f * ch + j) * W, uint32_t(in[j][f]));
+    });
+  }
+  return F * ch * w;
+}
+
+}  // extern "C"

@@ -1,0 +1,393 @@
+// The portable four-lane layer against the Advanced SIMD instructions, operation by
+// operation and bit for bit (aarch64), and its estimates against known Arm results
+// (every target).
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/arith.h"
+#include "platform/lanes.h"
+
+using dyx::bits;
+using dyx::from_bits;
+
+namespace {
+
+// ---- Known results of the Arm estimate and step instructions --------------------
+
+enum class Est { recpe, recps, rsqrte, rsqrts };
+
+struct Known {
+  Est op;
+  uint32_t a, b;  // b unused by the estimates
+  uint32_t want;
+};
+
+// Results of FRECPE, FRECPS, FRSQRTE and FRSQRTS (FPCR all zero).
+const Known kKnown[] = {
+    {Est::recpe, 0x3F800000u, 0, 0x3F7F8000u},   // 1.0 -> 0.998046875
+    {Est::recpe, 0x40400000u, 0, 0x3EAA8000u},   // 3.0
+    {Est::recpe, 0xC0A00000u, 0, 0xBE4C8000u},   // -5.0
+    {Est::recpe, 0x3FFFFFFFu, 0, 0x3F000000u},   // just below 2
+    {Est::recpe, 0x00200000u, 0, 0x7F7F8000u},   // 2^-128: largest finite estimate
+    {Est::recpe, 0x001FFFFFu, 0, 0x7F800000u},   // below 2^-128: infinity
+    {Est::recpe, 0x80400000u, 0, 0xFEFF8000u},   // -2^-127 (subnormal)
+    {Est::recpe, 0x7E800000u, 0, 0x007FC000u},   // 2^126: subnormal estimate
+    {Est::recpe, 0x7F000000u, 0, 0x003FE000u},   // 2^127
+    {Est::recpe, 0x7F7FFFFFu, 0, 0x00200000u},   // largest finite
+    {Est::recpe, 0x80000000u, 0, 0xFF800000u},   // -0 -> -inf
+    {Est::recpe, 0xFF800000u, 0, 0x80000000u},   // -inf -> -0
+    {Est::recpe, 0x7F800001u, 0, 0x7FC00001u},   // signalling NaN is quietened
+    {Est::rsqrte, 0x3F800000u, 0, 0x3F7F8000u},  // 1.0
+    {Est::rsqrte, 0x40000000u, 0, 0x3F348000u},  // 2.0
+    {Est::rsqrte, 0x40800000u, 0, 0x3EFF8000u},  // 4.0
+    {Est::rsqrte, 0x3FFFFFFFu, 0, 0x3F350000u},  // just below 2
+    {Est::rsqrte, 0x00000001u, 0, 0x64B48000u},  // smallest subnormal
+    {Est::rsqrte, 0x007FFFFFu, 0, 0x5F000000u},  // largest subnormal
+    {Est::rsqrte, 0x7F7FFFFFu, 0, 0x1F800000u},  // largest finite
+    {Est::rsqrte, 0x80000000u, 0, 0xFF800000u},  // -0 -> -inf
+    {Est::rsqrte, 0xBF800000u, 0, 0x7FC00000u},  // negative -> default NaN
+    {Est::rsqrte, 0x7F800000u, 0, 0x00000000u},  // +inf -> +0
+    {Est::rsqrte, 0xFFA00000u, 0, 0xFFE00000u},  // signalling NaN, sign kept
+    {Est::recps, 0x40000000u, 0x3F000000u, 0x3F800000u},  // 2 - 2*0.5 = 1
+    {Est::recps, 0x40400000u, 0x3EAA8000u, 0x3F802000u},  // Newton step after FRECPE(3)
+    {Est::recps, 0x7F800000u, 0x80000000u, 0x40000000u},  // inf * -0 -> 2
+    {Est::recps, 0x3F800000u, 0x40000000u, 0x00000000u},  // exact zero is +0
+    {Est::recps, 0x7F800000u, 0x3F800000u, 0xFF800000u},  // 2 - inf
+    {Est::recps, 0x7FC00001u, 0x3F800000u, 0xFFC00001u},  // NaN of the negated operand
+    {Est::recps, 0x3F800000u, 0x7F800002u, 0x7FC00002u},  // signalling NaN in b
+    {Est::recps, 0x7FC00001u, 0xFF800003u, 0xFFC00003u},  // signalling b before quiet a
+    {Est::rsqrts, 0x40000000u, 0x3F000000u, 0x3F800000u},  // (3 - 2*0.5)/2 = 1
+    {Est::rsqrts, 0x00000000u, 0xFF800000u, 0x3FC00000u},  // 0 * -inf -> 1.5
+    {Est::rsqrts, 0x40400000u, 0x3F800000u, 0x00000000u},  // exact zero is +0
+    {Est::rsqrts, 0x3F7F8000u, 0x3F7F8000u, 0x3F803FF0u},  // Newton step after FRSQRTE(1)
+    {Est::rsqrts, 0x00000001u, 0x00000001u, 0x3FC00000u},  // product far below 1.5's ulp
+    {Est::rsqrts, 0x7F7FFFFFu, 0x7F7FFFFFu, 0xFF800000u},  // overflow
+    {Est::rsqrts, 0x7F000000u, 0xC0000000u, 0x7F000000u},  // (3 + 2^128)/2 stays finite
+};
+
+template <class F, class Op>
+uint32_t apply_known(Op op, const Known& k) {
+  F a = {from_bits(k.a), from_bits(k.a), from_bits(k.a), from_bits(k.a)};
+  F b = {from_bits(k.b), from_bits(k.b), from_bits(k.b), from_bits(k.b)};
+  F r = op(a, b);
+  uint32_t w[4];
+  std::memcpy(w, &r, sizeof w);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(w[i], w[0]) << "lanes differ";
+  return w[0];
+}
+
+#define DYX_KNOWN_CHECK(NS)                                                          \
+  for (const Known& k : kKnown) {                                                    \
+    namespace V = NS;                                                                \
+    auto op = [&](V::f32x4 a, V::f32x4 b) {                                          \
+      switch (k.op) {                                                                \
+        case Est::recpe: return V::recpe(a);                                         \
+        case Est::recps: return V::recps(a, b);                                      \
+        case Est::rsqrte: return V::rsqrte(a);                                       \
+        default: return V::rsqrts(a, b);                                             \
+      }                                                                              \
+    };                                                                               \
+    EXPECT_EQ(apply_known<V::f32x4>(op, k), k.want)                                  \
+        << "op " << static_cast<int>(k.op) << std::hex << " a=0x" << k.a << " b=0x" << k.b; \
+  }
+
+TEST(LanesEstimates, PortableGivesKnownArmResults) { DYX_KNOWN_CHECK(dyx::lanes_portable) }
+
+#if defined(__aarch64__)
+TEST(LanesEstimates, NeonGivesKnownArmResults) { DYX_KNOWN_CHECK(dyx::lanes_neon) }
+#endif
+#undef DYX_KNOWN_CHECK
+
+// ---- Portable against NEON, operation by operation ------------------------------
+#if defined(__aarch64__)
+
+// One test input: 16 words, seen as floats, int32 or int16 as an operation needs.
+struct In {
+  uint32_t w[16];
+  float f[16];
+  int32_t i[16];
+  int16_t h[32];
+};
+struct Out {
+  uint32_t w[16];
+};
+
+template <class T>
+T vec(const In& in, int k) {
+  T v;
+  std::memcpy(&v, in.w + 4 * k, sizeof v);
+  return v;
+}
+template <class T>
+void put(Out& out, int k, const T& v) {
+  static_assert(sizeof(T) % 4 == 0 || sizeof(T) == 2);
+  std::memcpy(out.w + 4 * k, &v, sizeof v);
+}
+template <class T>
+void put_lanes(Out& out, T l0, T l1, T l2, T l3) {
+  T l[4] = {l0, l1, l2, l3};
+  std::memcpy(out.w, l, sizeof l);
+}
+template <class T, size_t n>
+void put_mem(Out& out, const T (&a)[n]) {
+  static_assert(sizeof a <= sizeof out.w);
+  std::memcpy(out.w, a, sizeof a);
+}
+
+// Inputs are drawn from one of these pools.
+enum Pool { kFloats, kInts, kEstimate, kStep };
+
+using Fn = void (*)(const In&, Out&);
+struct Op {
+  const char* name;
+  Pool pool;
+  Fn portable, neon;
+};
+
+// Vector operands of the input: A, B, C are floats, IA, IB, IC int32, H the low int16x4.
+#define A vec<V::f32x4>(in, 0)
+#define B vec<V::f32x4>(in, 1)
+#define C vec<V::f32x4>(in, 2)
+#define IA vec<V::i32x4>(in, 0)
+#define IB vec<V::i32x4>(in, 1)
+#define IC vec<V::i32x4>(in, 2)
+#define UA vec<V::u32x4>(in, 0)
+#define UB vec<V::u32x4>(in, 1)
+#define H vec<V::i16x4>(in, 0)
+#define OP(name, pool, body)                                                    \
+  Op{name, pool, [](const In& in, Out& out) { namespace V = dyx::lanes_portable; body; }, \
+     [](const In& in, Out& out) { namespace V = dyx::lanes_neon; body; }}
+
+const Op kOps[] = {
+    OP("add", kFloats, put(out, 0, V::add(A, B))),
+    OP("sub", kFloats, put(out, 0, V::sub(A, B))),
+    OP("mul", kFloats, put(out, 0, V::mul(A, B))),
+    OP("div", kFloats, put(out, 0, V::div(A, B))),
+    OP("mul_scalar", kFloats, put(out, 0, V::mul(A, in.f[4]))),
+    OP("fma", kFloats, put(out, 0, V::fma(A, B, C))),
+    OP("fms", kFloats, put(out, 0, V::fms(A, B, C))),
+    OP("neg", kFloats, put(out, 0, V::neg(A))),
+    OP("abs", kFloats, put(out, 0, V::abs(A))),
+    OP("min", kFloats, put(out, 0, V::min(A, B))),
+    OP("max", kFloats, put(out, 0, V::max(A, B))),
+    OP("recpe", kEstimate, put(out, 0, V::recpe(A))),
+    OP("recps", kStep, put(out, 0, V::recps(A, B))),
+    OP("rsqrte", kEstimate, put(out, 0, V::rsqrte(A))),
+    OP("rsqrts", kStep, put(out, 0, V::rsqrts(A, B))),
+    OP("cge", kFloats, put(out, 0, V::cge(A, B))),
+    OP("cgt", kFloats, put(out, 0, V::cgt(A, B))),
+    OP("cle", kFloats, put(out, 0, V::cle(A, B))),
+    OP("clt", kFloats, put(out, 0, V::clt(A, B))),
+    OP("ceq", kFloats, put(out, 0, V::ceq(A, B))),
+    OP("cge_i32", kInts, put(out, 0, V::cge(IA, IB))),
+    OP("cgt_i32", kInts, put(out, 0, V::cgt(IA, IB))),
+    OP("clt_i32", kInts, put(out, 0, V::clt(IA, IB))),
+    OP("ceq_i32", kInts, put(out, 0, V::ceq(IA, IB))),
+    OP("select", kFloats, put(out, 0, V::select(vec<V::u32x4>(in, 2), A, B))),
+    OP("select_i32", kInts, put(out, 0, V::select(vec<V::u32x4>(in, 2), IA, IB))),
+    OP("select_cmp", kFloats, put(out, 0, V::select(V::clt(A, B), B, C))),
+    OP("add_i32", kInts, put(out, 0, V::add(IA, IB))),
+    OP("sub_i32", kInts, put(out, 0, V::sub(IA, IB))),
+    OP("mul_i32", kInts, put(out, 0, V::mul(IA, IB))),
+    OP("mla_i32", kInts, put(out, 0, V::mla(IA, IB, IC))),
+    OP("abs_i32", kInts, put(out, 0, V::abs(IA))),
+    OP("min_i32", kInts, put(out, 0, V::min(IA, IB))),
+    OP("max_i32", kInts, put(out, 0, V::max(IA, IB))),
+    OP("band", kInts, put(out, 0, V::band(UA, UB))),
+    OP("bor", kInts, put(out, 0, V::bor(UA, UB))),
+    OP("bxor", kInts, put(out, 0, V::bxor(UA, UB))),
+    OP("shl<0>", kInts, put(out, 0, V::shl<0>(IA))),
+    OP("shl<1>", kInts, put(out, 0, V::shl<1>(IA))),
+    OP("shl<15>", kInts, put(out, 0, V::shl<15>(IA))),
+    OP("shl<31>", kInts, put(out, 0, V::shl<31>(IA))),
+    OP("shr<1>", kInts, put(out, 0, V::shr<1>(IA))),
+    OP("shr<16>", kInts, put(out, 0, V::shr<16>(IA))),
+    OP("shr<31>", kInts, put(out, 0, V::shr<31>(IA))),
+    OP("shr_u32<1>", kInts, put(out, 0, V::shr<1>(UA))),
+    OP("shr_u32<31>", kInts, put(out, 0, V::shr<31>(UA))),
+    OP("to_f32", kInts, put(out, 0, V::to_f32(IA))),
+    OP("to_i32", kFloats, put(out, 0, V::to_i32(A))),
+    OP("to_i32_away", kFloats, put(out, 0, V::to_i32_away(A))),
+    OP("widen", kInts, put(out, 0, V::widen(H))),
+    OP("narrow_sat", kInts, put(out, 0, V::narrow_sat(IA))),
+    OP("narrow", kInts, put(out, 0, V::narrow(IA))),
+    OP("dup_f32", kFloats, put(out, 0, V::dup(in.f[0]))),
+    OP("dup_i32", kInts, put(out, 0, V::dup(in.i[0]))),
+    OP("dup_u32", kInts, put(out, 0, V::dup(in.w[0]))),
+    OP("get_f32", kFloats, put_lanes(out, V::get<0>(A), V::get<1>(A), V::get<2>(A), V::get<3>(A))),
+    OP("get_i32", kInts, put_lanes(out, V::get<0>(IA), V::get<1>(IA), V::get<2>(IA), V::get<3>(IA))),
+    OP("get_u32", kInts, put_lanes(out, V::get<0>(UA), V::get<1>(UA), V::get<2>(UA), V::get<3>(UA))),
+    OP("set_f32", kFloats,
+       put(out, 0, V::set<0>(A, in.f[4])); put(out, 1, V::set<3>(A, in.f[5]))),
+    OP("set_i32", kInts,
+       put(out, 0, V::set<1>(IA, in.i[4])); put(out, 1, V::set<2>(IA, in.i[5]))),
+    OP("as_casts", kFloats,
+       put(out, 0, V::as_f32(V::as_i32(V::as_u32(A)))); put(out, 1, V::as_f32(V::as_u32(V::as_i32(B))))),
+    OP("load_store_f32", kFloats, float o[4]; V::store(o, V::load(in.f)); put_mem(out, o)),
+    OP("load_store_i32", kInts, int32_t o[4]; V::store(o, V::load(in.i)); put_mem(out, o)),
+    OP("load_store_u32", kInts, uint32_t o[4]; V::store(o, V::load(in.w)); put_mem(out, o)),
+    OP("load4_store4_i16", kInts, int16_t o[4]; V::store4(o, V::load4(in.h)); put_mem(out, o)),
+    OP("load2_f32", kFloats,
+       auto x = V::load2(in.f); put(out, 0, x.val[0]); put(out, 1, x.val[1])),
+    OP("load4_f32", kFloats, auto x = V::load4(in.f); for (int k = 0; k < 4; ++k) put(out, k, x.val[k])),
+    OP("load2_i32", kInts,
+       auto x = V::load2(in.i); put(out, 0, x.val[0]); put(out, 1, x.val[1])),
+    OP("load2_i16", kInts, auto x = V::load2(in.h); put(out, 0, x.val[0]); put(out, 1, x.val[1])),
+    OP("store2_f32", kFloats, float o[8]; V::store2(o, (V::f32x4x2{{A, B}})); put_mem(out, o)),
+    OP("store4_f32", kFloats, float o[16];
+       V::store4(o, (V::f32x4x4{{A, B, C, vec<V::f32x4>(in, 3)}})); put_mem(out, o)),
+    OP("store2_i32", kInts, int32_t o[8]; V::store2(o, (V::i32x4x2{{IA, IB}})); put_mem(out, o)),
+    OP("store2_i16", kInts, int16_t o[8];
+       V::store2(o, (V::i16x4x2{{H, vec<V::i16x4>(in, 1)}})); put_mem(out, o)),
+    OP("ext<0>", kFloats, put(out, 0, V::ext<0>(A, B))),
+    OP("ext<1>", kFloats, put(out, 0, V::ext<1>(A, B))),
+    OP("ext<2>", kFloats, put(out, 0, V::ext<2>(A, B))),
+    OP("ext<3>", kFloats, put(out, 0, V::ext<3>(A, B))),
+};
+#undef OP
+#undef A
+#undef B
+#undef C
+#undef IA
+#undef IB
+#undef IC
+#undef UA
+#undef UB
+#undef H
+
+// Special floats: zeros, subnormals, infinities, NaNs of both kinds and signs with
+// payloads, every exponent with several mantissas, the edges of the estimates'
+// ranges (2^-128, 2^126) and of their tables, integer-conversion bounds and halves.
+std::vector<uint32_t> special_floats() {
+  std::vector<uint32_t> v = {
+      0x00000000u, 0x00000001u, 0x00000002u, 0x007FFFFFu, 0x00400000u, 0x003FFFFFu,
+      0x00400001u, 0x00200000u, 0x001FFFFFu, 0x00200001u, 0x00100000u, 0x00000100u,
+      0x7F800000u, 0x7FC00000u, 0x7FC00001u, 0x7FFFFFFFu, 0x7F800001u, 0x7FA00000u,
+      0x7FBFFFFFu, 0x7FD55555u, 0x7F812345u, 0x7E800000u, 0x7E7FFFFFu, 0x7E800001u,
+      0x7F000000u, 0x7EFFFFFFu, 0x7F7FFFFFu, 0x3F800000u, 0x40000000u, 0x40400000u,
+      0x3F000000u, 0x3FC00000u, 0x4F000000u, 0x4EFFFFFFu, 0x4F000001u, 0x3F7FFFFFu,
+  };
+  for (float f : {0.5f, 1.5f, 2.5f, 3.5f, -0.5f, 8388607.5f, 4194303.5f, 2147483520.0f,
+                  2147483648.0f, 2147483904.0f, 32767.5f, 65536.0f, 1e10f})
+    v.push_back(bits(f));
+  for (uint32_t e = 0; e < 256; ++e)
+    for (uint32_t m : {0u, 1u, 0x7FFFFFu, 0x400000u, 0x3FFFFFu, 0x200000u, 0x000FFFu, 0x555555u})
+      v.push_back((e << 23) | m);
+  // Every entry of the estimate tables, at its first and last mantissa, at exponents
+  // of both parities and around the subnormal and overflow boundaries.
+  for (uint32_t e : {0u, 1u, 2u, 126u, 127u, 252u, 253u, 254u})
+    for (uint32_t t = 0; t < 256; ++t) {
+      v.push_back((e << 23) | (t << 15));
+      v.push_back((e << 23) | (t << 15) | 0x7FFFu);
+    }
+  for (uint32_t t = 0; t < 256; ++t) {  // subnormals with each leading bit position
+    v.push_back(t << 14);
+    v.push_back((t << 13) | 0x1FFFu);
+  }
+  size_t n = v.size();
+  for (size_t k = 0; k < n; ++k) v.push_back(v[k] ^ 0x80000000u);
+  return v;
+}
+
+std::vector<uint32_t> special_ints() {
+  std::vector<uint32_t> v;
+  for (int64_t x : {0LL, 1LL, -1LL, 2LL, -2LL, 7LL, 32767LL, 32768LL, -32768LL, -32769LL, 65535LL,
+                    65536LL, 0x7FFFFFFFLL, -0x80000000LL, -0x7FFFFFFFLL, 0x40000000LL, 16777217LL,
+                    -16777217LL, 0x55555555LL, 0x0000FFFFLL, 0x7FFF8000LL})
+    v.push_back(static_cast<uint32_t>(x));
+  return v;
+}
+
+struct Inputs {
+  std::vector<In> list;
+  void add(const uint32_t (&w)[16]) {
+    In in;
+    std::memcpy(in.w, w, sizeof in.w);
+    std::memcpy(in.f, w, sizeof in.f);
+    std::memcpy(in.i, w, sizeof in.i);
+    std::memcpy(in.h, w, sizeof in.h);
+    list.push_back(in);
+  }
+};
+
+// A float near a*b = k for the Newton steps: b close to k/a.
+uint32_t near_inverse(std::mt19937& rng, uint32_t a, float k) {
+  float fa = from_bits(a);
+  if (!(std::fabs(fa) > 0x1p-120f && std::fabs(fa) < 0x1p120f)) return rng();
+  float b = k / fa;
+  return bits(b) + (rng() % 2048) - 1024;
+}
+
+Inputs make_inputs(Pool pool) {
+  std::mt19937 rng(20240611u + pool);
+  const std::vector<uint32_t> sf = special_floats(), si = special_ints();
+  const std::vector<uint32_t>& sp = pool == kInts ? si : sf;
+  Inputs in;
+  uint32_t w[16];
+  // Each special value once in every lane of every operand, the others random specials.
+  for (size_t k = 0; k < sp.size(); ++k) {
+    for (int j = 0; j < 16; ++j) w[j] = sp[(k + j * 7919u) % sp.size()];
+    in.add(w);
+  }
+  // All pairs of a short list of specials, lane 0 of A against lane 0 of B.
+  const size_t npair = pool == kInts ? si.size() : 40;
+  const uint32_t* pv = sp.data();
+  for (size_t a = 0; a < npair; ++a)
+    for (size_t b = 0; b < npair; ++b) {
+      for (int j = 0; j < 16; ++j) w[j] = sp[rng() % sp.size()];
+      w[0] = pv[a] ^ (pool == kInts ? 0 : (a & 1) << 31);
+      w[4] = pv[b] ^ (pool == kInts ? 0 : (b & 1) << 31);
+      in.add(w);
+    }
+  // Random inputs: at least 100 000 lanes for the estimates and steps.
+  const int nrand = pool == kEstimate || pool == kStep ? 25600 : 4000;
+  for (int r = 0; r < nrand; ++r) {
+    for (int j = 0; j < 16; ++j) {
+      uint32_t x = rng();
+      if (pool == kFloats && (r & 1)) x = bits(std::ldexp(static_cast<float>(static_cast<int32_t>(x) >> 8), -(int)(rng() % 40)));
+      if (pool == kInts && (r & 1)) x = static_cast<uint32_t>(static_cast<int32_t>(x) >> (rng() % 32));
+      w[j] = x;
+    }
+    if (pool == kStep && (r & 1))  // products near 2 or 3, where the steps' rounding matters
+      for (int j = 0; j < 4; ++j) w[4 + j] = near_inverse(rng, w[j], (r & 2) ? 2.0f : 3.0f);
+    in.add(w);
+  }
+  return in;
+}
+
+std::string hex_words(const uint32_t* w, int n) {
+  std::string s;
+  char buf[12];
+  for (int k = 0; k < n; ++k) {
+    std::snprintf(buf, sizeof buf, "%08" PRIX32 " ", w[k]);
+    s += buf;
+  }
+  return s;
+}
+
+TEST(LanesPortable, MatchesNeonBitForBit) {
+  Inputs pools[4] = {make_inputs(kFloats), make_inputs(kInts), make_inputs(kEstimate),
+                     make_inputs(kStep)};
+  for (const Op& op : kOps) {
+    int mismatches = 0;
+    for (const In& in : pools[op.pool].list) {
+      Out p{}, n{};
+      op.portable(in, p);
+      op.neon(in, n);
+      if (std::memcmp(p.w, n.w, sizeof p.w) != 0 && ++mismatches <= 3)
+        ADD_FAILURE() << op.name << " in: " << hex_words(in.w, 12) << "\n  portable: "
+                      << hex_words(p.w, 16) << "\n  neon:     " << hex_words(n.w, 16);
+    }
+    EXPECT_EQ(mismatches, 0) << op.name;
+  }
+}
+
+#endif  // __aarch64__
+
+}  // namespace
