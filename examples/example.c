@@ -5,5 +5,6 @@ int main(void) {
   fast_math_values();
   filter_frame();
   agc_frame();
+  resample_frame();
   return 0;
 }

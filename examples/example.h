@@ -16,5 +16,7 @@ void fast_math_values(void);
 void filter_frame(void);
 /* Gain control of the stereo test signal through the 16-bit wrapper: levels per second. */
 void agc_frame(void);
+/* 16 kHz to 48 kHz and back on the stereo test signal, with the round trip's error. */
+void resample_frame(void);
 
 #endif

@@ -6,5 +6,6 @@
 #include "biquad.h"
 #include "dyx_pcm.h"
 #include "tambrel_agc.h"
+#include "rspl.h"
 
 #endif

@@ -214,6 +214,13 @@ template <int n> inline f32x4 ext(f32x4 a, f32x4 b) {
   return __builtin_shufflevector(a, b, n, n + 1, n + 2, n + 3);
 }
 
+// Three- and four-way de-interleaving int32 loads and the three-way interleaving store.
+struct i32x4x3 { i32x4 val[3]; };
+struct i32x4x4 { i32x4 val[4]; };
+inline i32x4x3 load3(const int32_t* p) { return load_n<i32x4x3>(p); }
+inline i32x4x4 load4(const int32_t* p) { return load_n<i32x4x4>(p); }
+inline void store3(int32_t* p, i32x4x3 x) { store_n(p, x); }
+
 }  // namespace lanes_portable
 
 #if defined(__aarch64__)
@@ -312,6 +319,12 @@ inline i16x4 narrow_sat(i32x4 a) { return vqmovn_s32(a); }
 inline i16x4 narrow(i32x4 a) { return vmovn_s32(a); }
 
 template <int n> inline f32x4 ext(f32x4 a, f32x4 b) { return vextq_f32(a, b, n); }
+
+typedef int32x4x3_t i32x4x3;
+typedef int32x4x4_t i32x4x4;
+inline i32x4x3 load3(const int32_t* p) { return vld3q_s32(p); }
+inline i32x4x4 load4(const int32_t* p) { return vld4q_s32(p); }
+inline void store3(int32_t* p, i32x4x3 x) { vst3q_s32(p, x); }
 
 }  // namespace lanes_neon
 namespace lanes = lanes_neon;

@@ -243,6 +243,9 @@ const Op kOps[] = {
     OP("store4_f32", kFloats, float o[16];
        V::store4(o, (V::f32x4x4{{A, B, C, vec<V::f32x4>(in, 3)}})); put_mem(out, o)),
     OP("store2_i32", kInts, int32_t o[8]; V::store2(o, (V::i32x4x2{{IA, IB}})); put_mem(out, o)),
+    OP("load3_i32", kInts, auto x = V::load3(in.i); for (int k = 0; k < 3; ++k) put(out, k, x.val[k])),
+    OP("load4_i32", kInts, auto x = V::load4(in.i); for (int k = 0; k < 4; ++k) put(out, k, x.val[k])),
+    OP("store3_i32", kInts, int32_t o[12]; V::store3(o, (V::i32x4x3{{IA, IB, IC}})); put_mem(out, o)),
     OP("store2_i16", kInts, int16_t o[8];
        V::store2(o, (V::i16x4x2{{H, vec<V::i16x4>(in, 1)}})); put_mem(out, o)),
     OP("ext<0>", kFloats, put(out, 0, V::ext<0>(A, B))),

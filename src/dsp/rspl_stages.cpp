@@ -1,0 +1,254 @@
+// Fixed-point stages of the resampler: polyphase half-band filters made of
+// three-section all-pass chains, a two-branch down-by-2 converter and two short
+// fractional FIR filters. All arithmetic is 32-bit and wraps.
+//
+// The all-pass passes of a stage are independent of each other wherever the
+// buffers do not overlap (which the interface requires), so each stage runs its
+// chains side by side in one loop over the samples, with the state in registers.
+#include "rspl.h"
+
+#include <cstdint>
+
+#include "platform/arith.h"
+#include "platform/lanes.h"
+
+namespace {
+
+namespace L = dyx::lanes;
+
+// Three all-pass sections in series. State words, in order: last input of
+// section 1, last outputs of sections 1, 2 and 3.
+template <int32_t C0, int32_t C1, int32_t C2>
+struct AllPass {
+  int32_t s0, s1, s2, s3;
+
+  explicit AllPass(const int32_t* st) : s0(st[0]), s1(st[1]), s2(st[2]), s3(st[3]) {}
+  void save(int32_t* st) const {
+    st[0] = s0;
+    st[1] = s1;
+    st[2] = s2;
+    st[3] = s3;
+  }
+
+  // Section 1 rounds; sections 2 and 3 shift and then add one to a negative result.
+  static int32_t shift_up_neg(int32_t diff) {
+    int32_t d = diff >> 14;
+    return d + (d < 0);
+  }
+  int32_t step(int32_t t) {
+    int32_t u = s0 + ((t - s1 + 8192) >> 14) * C0;
+    s0 = t;
+    int32_t v = s1 + shift_up_neg(u - s2) * C1;
+    s1 = u;
+    int32_t w = s2 + shift_up_neg(v - s3) * C2;
+    s2 = v;
+    s3 = w;
+    return w;
+  }
+};
+
+using BranchA = AllPass<821, 6110, 12382>;
+using BranchB = AllPass<3050, 9368, 15063>;
+
+// A 16-bit sample on the chains' scale, with half the unit that the final >> 15 drops.
+inline int32_t lift(int16_t x) { return x * 32768 + 16384; }
+
+// Both up-by-2 chains over len inputs: branch A (words 4-7) gives the even output,
+// branch B (words 0-3) the odd one. Emit receives (i, even w, odd w).
+template <class Lift, class Emit>
+inline void up2(int len, int32_t* state, Lift get, Emit put) {
+  if (len <= 0) return;
+  BranchB b(state);
+  BranchA a(state + 4);
+  for (ptrdiff_t i = 0; i < len; ++i) {
+    int32_t t = get(i);
+    int32_t wa = a.step(t);
+    int32_t wb = b.step(t);
+    put(i, wa, wb);
+  }
+  b.save(state);
+  a.save(state + 4);
+}
+
+// Sample i of a strided 16-bit channel, lifted.
+struct Lifted {
+  const int16_t* in;
+  int stride;
+  int32_t operator()(ptrdiff_t i) const { return lift(in[i * stride]); }
+};
+
+// Both outputs of input i, saturated, into a strided 16-bit channel.
+struct Saturated {
+  int16_t* out;
+  int stride;
+  void operator()(ptrdiff_t i, int32_t wa, int32_t wb) const {
+    out[2 * i * stride] = dyx::sat16(wa >> 15);
+    out[(2 * i + 1) * stride] = dyx::sat16(wb >> 15);
+  }
+};
+
+inline bool disjoint(const int32_t* a, size_t na, const int32_t* b, size_t nb) {
+  auto pa = reinterpret_cast<uintptr_t>(a), pb = reinterpret_cast<uintptr_t>(b);
+  return pa + na * sizeof(int32_t) <= pb || pb + nb * sizeof(int32_t) <= pa;
+}
+
+// Taps of the fractional stages; each row adds up to about 2^15.
+constexpr int32_t kT[3][8] = {
+    {767, -2362, 2434, 24406, 10620, -3838, 721, 90},
+    {386, -381, -2646, 19062, 19062, -2646, -381, 386},
+    {90, 721, -3838, 10620, 24406, 2434, -2362, 767},
+};
+constexpr int32_t kU[2][8] = {
+    {778, -2050, 1087, 23285, 12903, -3783, 441, 222},
+    {222, 441, -3783, 12903, 23285, 1087, -2050, 778},
+};
+
+// One group of a fractional stage: R outputs from the R + 7 inputs at in, all read
+// before any output is written, so out may coincide with in or lie before it.
+template <int R>
+inline void fir_group(const int32_t* in, int32_t* out, const int32_t (&taps)[R][8]) {
+  int32_t x[R + 7];
+#pragma GCC unroll 16
+  for (int o = 0; o < R + 7; ++o) x[o] = in[o];
+#pragma GCC unroll 3
+  for (int m = 0; m < R; ++m) {
+    int32_t acc = 16384;
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) acc += taps[m][j] * x[m + j];
+    out[m] = acc;
+  }
+}
+
+// Four groups side by side, one group per lane: de-interleaved loads at in, in + S
+// and in + 2S give every input offset 0 ... 3S - 1 of the four groups.
+template <int R, int S, class X3, class Store>
+inline void fir_four_groups(const int32_t* in, int32_t* out, const int32_t (&taps)[R][8],
+                            X3 load, Store store) {
+  L::i32x4 x[3 * S];
+#pragma GCC unroll 3
+  for (int q = 0; q < 3; ++q) {
+    auto v = load(in + q * S);
+#pragma GCC unroll 4
+    for (int r = 0; r < S; ++r) x[q * S + r] = v.val[r];
+  }
+  L::i32x4 acc[R];
+#pragma GCC unroll 3
+  for (int m = 0; m < R; ++m) {
+    acc[m] = L::dup(int32_t{16384});
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) acc[m] = L::mla(acc[m], x[m + j], L::dup(taps[m][j]));
+  }
+  store(out, acc);
+}
+
+}  // namespace
+
+extern "C" {
+
+DYX_API void rspl_up2short2int(const int16_t* in, int len, int32_t* out, int32_t* state,
+                               int stride) {
+  up2(len, state, Lifted{in, stride}, [&](ptrdiff_t i, int32_t wa, int32_t wb) {
+    out[2 * i] = wa >> 15;
+    out[2 * i + 1] = wb >> 15;
+  });
+}
+
+DYX_API void rspl_up2int2short(const int32_t* in, int len, int16_t* out, int32_t* state,
+                               int stride) {
+  up2(len, state, [&](ptrdiff_t i) { return in[i]; }, Saturated{out, stride});
+}
+
+DYX_API void rspl_upspl(int32_t* state, const int16_t* in, int16_t* out, int out_len,
+                        int stride) {
+  up2(out_len >> 1, state, Lifted{in, stride}, Saturated{out, stride});
+}
+
+// Even output i: branch B over the odd sample before it (words 0-3) plus branch A
+// over the even sample (words 4-7). Odd output i: branch B over the even sample
+// (words 8-11) plus branch A over the odd sample (words 12-15). Word 12, the last
+// input of the last chain, carries the lifted last odd sample into the next call.
+DYX_API void rspl_lp2short2int(const int16_t* in, int len, int32_t* out, int32_t* state,
+                               int stride) {
+  int n = len >> 1;
+  if (n <= 0) return;
+  int32_t prev_odd = state[12];
+  BranchB even_b(state);
+  BranchA even_a(state + 4);
+  BranchB odd_b(state + 8);
+  BranchA odd_a(state + 12);
+  for (ptrdiff_t i = 0; i < n; ++i) {
+    int32_t te = lift(in[2 * i * stride]);
+    int32_t to = lift(in[(2 * i + 1) * stride]);
+    out[2 * i] = ((even_b.step(prev_odd) >> 1) + (even_a.step(te) >> 1)) >> 15;
+    out[2 * i + 1] = ((odd_b.step(te) >> 1) + (odd_a.step(to) >> 1)) >> 15;
+    prev_odd = to;
+  }
+  even_b.save(state);
+  even_a.save(state + 4);
+  odd_b.save(state + 8);
+  odd_a.save(state + 12);
+}
+
+// Branch B over the even positions (words 0-3), branch A over the odd ones (words
+// 4-7); both halved values replace their inputs, and each pair gives one output.
+// Exactly len >> 1 outputs, whatever its parity: nothing past the block is read.
+DYX_API void rspl_lp2int2short(int32_t* in, int len, int16_t* out, int32_t* state,
+                               int stride) {
+  int n = len >> 1;
+  if (n <= 0) return;
+  BranchB b(state);
+  BranchA a(state + 4);
+  for (ptrdiff_t i = 0; i < n; ++i) {
+    int32_t e = b.step(in[2 * i]) >> 1;
+    int32_t o = a.step(in[2 * i + 1]) >> 1;
+    in[2 * i] = e;
+    in[2 * i + 1] = o;
+    out[i * stride] = dyx::sat16((e + o) >> 15);
+  }
+  b.save(state);
+  a.save(state + 4);
+}
+
+// The four-lane path keeps at least one group for the one-group path, so that its
+// loads (up to in[4k + 23]) stay inside in[0 .. 4K + 5].
+DYX_API void rspl_32to24(const int32_t* in, int32_t* out, int K) {
+  if (K <= 0) return;
+  size_t k = 0, groups = (size_t)K;
+  if (groups >= 5 && disjoint(out, 3 * groups, in, 4 * groups + 6)) {
+    for (; k + 4 < groups; k += 4)
+      fir_four_groups<3, 4>(
+          in + 4 * k, out + 3 * k, kT, [](const int32_t* p) { return L::load4(p); },
+          [](int32_t* p, const L::i32x4* acc) { L::store3(p, L::i32x4x3{{acc[0], acc[1], acc[2]}}); });
+  }
+  for (; k < groups; ++k) fir_group(in + 4 * k, out + 3 * k, kT);
+}
+
+DYX_API void rspl_48to32(const int32_t* in, int32_t* out, size_t K) {
+  size_t k = 0;
+  if (K >= 5 && disjoint(out, 2 * K, in, 3 * K + 6)) {
+    for (; k + 4 < K; k += 4)
+      fir_four_groups<2, 3>(
+          in + 3 * k, out + 2 * k, kU, [](const int32_t* p) { return L::load3(p); },
+          [](int32_t* p, const L::i32x4* acc) { L::store2(p, L::i32x4x2{{acc[0], acc[1]}}); });
+  }
+  for (; k < K; ++k) fir_group(in + 3 * k, out + 2 * k, kU);
+}
+
+DYX_API void rspl_downspl(int32_t* state, const int16_t* in, int16_t* out, size_t count,
+                          int stride) {
+  if (count == 0) return;
+  int32_t s0 = state[0], s1 = state[1];
+  for (size_t k = 0; k < count; ++k) {
+    ptrdiff_t i = (ptrdiff_t)k;
+    int32_t xe = in[2 * i * stride], xo = in[(2 * i + 1) * stride];
+    int16_t y0 = (int16_t)((s0 >> 1) + ((xe * 5243) >> 14));
+    s0 = xe - ((y0 * 5243) >> 12);
+    int16_t y1 = (int16_t)((s1 >> 1) + ((xo * 1392) >> 14));
+    s1 = xo - ((y1 * 1392) >> 12);
+    out[i * stride] = (int16_t)(y0 + y1);
+  }
+  state[0] = s0;
+  state[1] = s1;
+}
+
+}  // extern "C"
