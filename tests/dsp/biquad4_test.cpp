@@ -269,6 +269,7 @@ TEST(Biquad4, NonPositiveCountsChangeNothing) {
 // The cascade with the arithmetic that each (lane, sample) pair receives in a call
 // of n samples; checks outputs, pipeline register, result and delay lines.
 void expect_serial_call(biquad4_state* b, Model& m, const float* in, int n) {
+  for (int l = 0; l < 4; ++l) b->pipe[l] = NAN;  // never read
   Out out(n);
   float got = biquad4_serial_process(b, in, out.data(), static_cast<int16_t>(n));
   float p[4] = {};

@@ -375,11 +375,18 @@ TEST(Biquad, ModeDesignEdges) {
 }
 
 TEST(Biquad, PeakingDesignMatchesModel) {
-  // The coarse fast exponential: 0 dB is not unity.
-  EXPECT_NEAR(model_peak_a(0.0f), 0.9710078, 1e-7);
-  EXPECT_NEAR(model_peak_a(6.0f), 1.4403048, 1e-7);
-  EXPECT_NEAR(model_peak_a(-6.0f), 0.7218628, 1e-7);
-  for (const Params& p : parameter_set()) {
+  // The coarse fast exponential: 0 dB is not unity. Its high word saturates, so
+  // -inf gives -0.0 and +inf a NaN.
+  EXPECT_EQ(bits(model_peak_a(0.0f)), bits(0.9710078f));
+  EXPECT_EQ(bits(model_peak_a(6.0f)), bits(1.4403048f));
+  EXPECT_EQ(bits(model_peak_a(-6.0f)), bits(0.7218628f));
+  EXPECT_EQ(bits(model_peak_a(-INFINITY)), bits(-0.0f));
+  EXPECT_TRUE(std::isnan(model_peak_a(INFINITY)));
+  std::vector<Params> ps = parameter_set();
+  // Gains that drive the exponential's integer conversion to its bounds and to NaN.
+  for (float gain : {-6.0f, 20000.0f, -20000.0f, 1e30f, -1e30f, INFINITY, -INFINITY, NAN})
+    ps.push_back({1000.0f, 1.0f, gain, 16000.0f});
+  for (const Params& p : ps) {
     SCOPED_TRACE(testing::Message()
                  << "f0 " << p.f0 << " gain " << p.gain << " bw " << p.width << " fs " << p.fs);
     expect_same(design_gain(biquad_setPeakEQ_RBJ, p.f0, p.gain, p.width, p.fs),
