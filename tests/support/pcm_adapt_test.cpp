@@ -79,6 +79,17 @@ TEST(PcmAdapt, ReadsByteImages) {
       {{0x00, 0x00, 0x00, 0x80}, 32, 40, -1.0f},
   };
   for (const auto& c : cases) EXPECT_EQ(bits(read1(c.in, c.bits, c.vb)), bits(c.want)) << c.bits << "/" << c.vb;
+  // The fixed-width reader at 32 bits.
+  struct Fixed {
+    uint8_t in[4];
+    float want;
+  } fixed[] = {{{0xFF, 0xFF, 0xFF, 0x7F}, 1.0f}, {{0x00, 0x00, 0x00, 0x80}, -1.0f}};
+  for (const auto& c : fixed) {
+    Channels out(1, 1);
+    EXPECT_EQ(DLMR_STREAM_Byte2Float(c.in, out.ptr.data(), 1, 1, 1, 32), 1);
+    EXPECT_EQ(bits(out.arr[0][0]), bits(c.want));
+    EXPECT_TRUE(out.intact());
+  }
   // The reading scales' bit patterns.
   EXPECT_EQ(bits(read1({1, 0}, 16, 16)), 0x38000100u);
   EXPECT_EQ(bits(read1({1, 0, 0}, 24, 24)), 0x34000001u);
@@ -108,6 +119,9 @@ TEST(PcmAdapt, WritesByteImagesAndClampsInput) {
       {1.0f, 32, 24, {0xFF, 0xFF, 0x7F, 0x00}, 1.0f},
       {-1.0f, 32, 24, {0x01, 0x00, 0x80, 0x00}, -1.0f},
       {3.0f, 32, 25, {0x9B, 0xFF, 0xFF, 0x00}, 1.0f},  // 16777115
+      {1.0f, 32, 31, {0x80, 0xFF, 0xFF, 0x3F}, 1.0f},  // 2^30 - 100 rounds to 2^30 - 128
+      {1.0f, 32, 26, {0x9C, 0xFF, 0xFF, 0x01}, 1.0f},  // 2^25 - 100
+      {-1.0f, 24, 24, {0x01, 0x00, 0x80}, -1.0f},
       {1.0f, 24, 16, {0xFF, 0x7F, 0x00}, 1.0f},
       {-1.0f, 24, 16, {0x01, 0x80, 0x00}, -1.0f},
       {-1.0f / 32767.0f, 24, 16, {0xFF, 0xFF, 0x00}, -1.0f / 32767.0f},

@@ -60,6 +60,7 @@ TEST(PcmFloat, DecodesByteImages) {
       {{0xFF, 0xFF, 0x7F}, 24, 0, 1.0f},
       {{0xFF}, 8, 0, 255.0f},
       {{0xFF}, 20, 1, 255.0f},
+      {{0xFF}, 0, 2, 255.0f},
   };
   for (const auto& c : cases) {
     Guarded<float> out(1);
@@ -108,9 +109,12 @@ TEST(PcmFloat, EncodesByteImagesAndClampsInput) {
       {Writer::flat, -1.0f, 16, 1, {0x80, 0x01}, -1.0f},
       {Writer::flat, 2.0f, 24, 0, {0xFF, 0xFF, 0x7F}, 1.0f},
       {Writer::flat, -1.0f, 24, 1, {0x80, 0x00, 0x01}, -1.0f},
+      {Writer::flat, 1.0f, 24, 1, {0x7F, 0xFF, 0xFF}, 1.0f},
+      {Writer::flat, -1.5f, 24, 0, {0x01, 0x00, 0x80}, -1.0f},
       {Writer::flat, 1.0f, 32, 0, {0xFF, 0xFF, 0xFF, 0x7F}, 1.0f},
       {Writer::flat, -1.0f, 32, 0, {0x00, 0x00, 0x00, 0x80}, -1.0f},
       {Writer::flat, 1.0f, 32, 1, {0x7F, 0xFF, 0xFF, 0xFF}, 1.0f},
+      {Writer::flat, -1.0f, 32, 1, {0x80, 0x00, 0x00, 0x00}, -1.0f},
       {Writer::datapoint, 1.0f, 32, 0, {0xFF, 0xFF, 0xFF, 0x7F}, 1.0f},
       {Writer::datastream, -3.0f, 32, 0, {0x00, 0x00, 0x00, 0x80}, -1.0f},
       // Truncation against rounding half away, just below full scale and at 2.5.
