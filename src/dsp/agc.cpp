@@ -184,7 +184,7 @@ tambrelAgcCoreSt* tambrel_agc_init(int32_t frame_len, int32_t sample_rate,
   st->k_low = slope((st->max_gain + st->fRth1) - st->fRth0, st->fRth1 - st->fRth0);
   st->k_high = slope(-(max_peak - (st->max_gain + st->fRth2)), st->fRth2);
 
-  // frm_num + 1 cannot overflow: frm_num <= frame_len / 4 here.
+  // frm_num is not negative here, so n + 1 cannot overflow.
   size_t n = static_cast<size_t>(frm_num);
   st->gain_track = static_cast<float*>(calloc(n + 1, sizeof(float)));
   st->rms_target = static_cast<float*>(calloc(n ? n : 1, sizeof(float)));

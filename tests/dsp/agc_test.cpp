@@ -629,6 +629,9 @@ TEST(AgcCurve, PinnedValues) {
   EXPECT_EQ(bits(gainCal_new(st.get(), -30.0f)), bits(0.97100830078125f));
   // Far below the expansion floor the gain stops at 0.001.
   EXPECT_EQ(bits(gainCal_new(st.get(), -300.0f)), bits(0.001f));
+  // At 0 dB the compressor line gives max_peak in total: y = 0.25 * 20 - 20 = -15.
+  EXPECT_EQ(bits(gainCal_new(st.get(), 0.0f)), bits(static_cast<float>(model_fast_exp(
+                                                   dyx_fast_log2(10.0f) * 0.6931472f * -15.0f / 20.0f))));
   // Above 0 dB the total output level is -x: y = -(max_gain + x).
   EXPECT_EQ(bits(gainCal_new(st.get(), 2.0f)), bits(static_cast<float>(model_fast_exp(
                                                    dyx_fast_log2(10.0f) * 0.6931472f * -16.0f / 20.0f))));
