@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "dsp/rspl_model.h"
@@ -176,6 +177,31 @@ TEST(RsplStages, BlocksJoinWithoutASeam) {
                 stride);
       }
       EXPECT_TRUE(whole == split);
+    }
+  }
+}
+
+// Signed lengths of zero or less leave every buffer and the state as they were
+// (the unsigned counts of 48to32 and downspl have only zero, covered above).
+TEST(RsplStages, NegativeLengthsTouchNothing) {
+  std::mt19937 rng(10);
+  for (const Stage& st : kStages) {
+    if (std::string(st.name) == "downspl" || std::string(st.name) == "48to32") continue;
+    for (int len : {-1, -2, -5, INT32_MIN}) {
+      SCOPED_TRACE(testing::Message() << st.name << " len " << len);
+      int16_t in16[8], out16[8];
+      int32_t in32[16], out32[8], state[16];
+      for (auto& v : in16) v = (int16_t)rng();
+      for (auto& v : in32) v = (int32_t)rng();
+      for (auto& v : state) v = (int32_t)rng();
+      for (auto& v : out16) v = kGuard16;
+      for (auto& v : out32) v = kGuard32;
+      std::vector<int32_t> in32_was(in32, in32 + 16), state_was(state, state + 16);
+      st.ours(in16, in32, out16, out32, state, len, 1);
+      for (int16_t v : out16) EXPECT_EQ(v, kGuard16);
+      for (int32_t v : out32) EXPECT_EQ(v, kGuard32);
+      EXPECT_EQ(std::vector<int32_t>(in32, in32 + 16), in32_was);
+      EXPECT_EQ(std::vector<int32_t>(state, state + 16), state_was);
     }
   }
 }
