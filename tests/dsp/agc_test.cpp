@@ -17,6 +17,7 @@
 #include "dyx_numeric.h"
 #include "platform/arith.h"
 #include "tambrel_agc.h"
+#include "testing/stderr_capture.h"
 
 using dyx::bits;
 
@@ -110,40 +111,6 @@ void free(void* p) {
 }
 
 namespace {
-
-// ---- Standard-error capture ------------------------------------------------------
-class StderrCapture {
- public:
-  StderrCapture() {
-    fflush(stderr);
-    file_ = tmpfile();
-    saved_ = dup(2);
-    dup2(fileno(file_), 2);
-  }
-  ~StderrCapture() { restore(); }
-  std::string take() {
-    restore();
-    std::string s;
-    rewind(file_);
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, file_)) > 0) s.append(buf, n);
-    fclose(file_);
-    file_ = nullptr;
-    return s;
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-    saved_ = -1;
-  }
-  FILE* file_ = nullptr;
-  int saved_ = -1;
-};
 
 std::string log_line(const char* func, int num, const std::string& msg) {
   return "LOG (" + std::string(func) + "(): ," + std::to_string(num) + "), " + msg;

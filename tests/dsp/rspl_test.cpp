@@ -1,8 +1,6 @@
 // The resampler instance, its rate check and the ratio-3 chains.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +10,7 @@
 
 #include "dsp/rspl_model.h"
 #include "rspl.h"
+#include "testing/stderr_capture.h"
 
 namespace {
 
@@ -19,38 +18,6 @@ namespace M = rspl_model;
 
 constexpr int16_t kGuard = 0x5A5A;
 constexpr int kGuards = 4;
-
-// Points fd 2 at a temporary file while it lives; text() gives what was written.
-class CaptureStderr {
- public:
-  CaptureStderr() : file_(tmpfile()) {
-    fflush(stderr);
-    saved_ = dup(2);
-    dup2(fileno(file_), 2);
-  }
-  ~CaptureStderr() {
-    restore();
-    fclose(file_);
-  }
-  std::string text() {
-    restore();
-    std::string s;
-    rewind(file_);
-    for (int c; (c = fgetc(file_)) != EOF;) s += (char)c;
-    return s;
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-    saved_ = -1;
-  }
-  FILE* file_;
-  int saved_ = -1;
-};
 
 // The rate pairs of the four codes and the input frames that one block reads.
 struct Code {
@@ -135,10 +102,10 @@ TEST(Rspl, GetConvAcceptsRatiosTwoAndThree) {
                {32000, 16000, -2}, {8000, 24000, 3},  {44100, 22050, -2}};
   for (const Case& c : cases) {
     int conv = 99;
-    CaptureStderr err;
+    StderrCapture err;
     EXPECT_EQ(rspl_get_conv(c.in, c.out, &conv), 0);
     EXPECT_EQ(conv, c.conv);
-    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(err.take(), "");
   }
 }
 
@@ -160,10 +127,10 @@ TEST(Rspl, GetConvRefusesOtherPairsWithAMessage) {
   };
   for (const Case& c : cases) {
     int conv = 99;
-    CaptureStderr err;
+    StderrCapture err;
     EXPECT_EQ(rspl_get_conv(c.in, c.out, &conv), -1);
     EXPECT_EQ(conv, 99);
-    EXPECT_EQ(err.text(), c.msg);
+    EXPECT_EQ(err.take(), c.msg);
   }
 }
 
@@ -201,14 +168,14 @@ TEST(Rspl, InitRefusesBadChannelsAndBlockLengths) {
       {48000, 16000, 200000000, 2},
   };
   for (const Case& c : cases) {
-    CaptureStderr err;
+    StderrCapture err;
     EXPECT_EQ(rspl_init(c.in, c.out, c.out_len, c.channels), nullptr)
         << c.in << " " << c.out << " " << c.out_len << " " << c.channels;
-    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(err.take(), "");
   }
-  CaptureStderr err;
+  StderrCapture err;
   EXPECT_EQ(rspl_init(44100, 48000, 48, 1), nullptr);
-  EXPECT_EQ(err.text(),
+  EXPECT_EQ(err.take(),
             "ERROR (rspl_get_conv(): ,713), Warning: resampling rate not multiple of input "
             "rate, in=44100, out=48000\n\n");
 }
