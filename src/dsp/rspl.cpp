@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dsp/rspl_filters.h"
+#include "platform/arith.h"
 #include "platform/diag.h"
 
 namespace {
@@ -38,6 +40,105 @@ bool out_len_allowed(int conv, int out_len) {
 inline void carry_history(int32_t* state, int32_t* work, int stretch) {
   std::memcpy(work + kHistory, state + 16, kHistory * sizeof(int32_t));
   std::memcpy(state + 16, work + stretch + kHistory, kHistory * sizeof(int32_t));
+}
+
+// The ratio-3 chains run their three stages together, a few samples at a time, so
+// that the all-pass chains of the first and the last stage, which do not wait for
+// each other, overlap. Every value lands in the work buffer where the stage-by-stage
+// order puts it, and every stage step sees the same inputs, so outputs, state and
+// work buffer come out as if the stages ran one after the other. The last stage
+// trails the first by kLag units, which keeps its reads clear of the first stage's
+// most recent stores.
+constexpr int kLag = 1;
+
+// Up by 3 in units of 2 input samples: the up-by-2 stage makes 4 stream values, one
+// 4:3 group turns stream values 4j ... 4j + 7 (the history standing in front) into
+// 3, and the last up-by-2 stage makes 6 output samples of them.
+[[gnu::always_inline]] inline void up_by_3(int32_t* state, const int16_t* in, int16_t* out, int units,
+                    int32_t* work, int stride) {
+  using namespace dyx::rspl;
+  std::memcpy(work + kHistory, state + 16, kHistory * sizeof(int32_t));
+  int32_t* s = work + kHistory;
+  L::i32x4 taps[8];
+  for (int j = 0; j < 8; ++j) taps[j] = lanes_of(kT[0][j], kT[1][j], kT[2][j], 0);
+  AllPass4 first(state, {4, 0, -1, -1}, {kA, kB, kIdle, kIdle});
+  AllPass4 last(state + 24, {4, 0, -1, -1}, {kA, kB, kIdle, kIdle});
+  for (ptrdiff_t u = 0; u < units + kLag; ++u) {
+    if (u < units) {
+      ptrdiff_t i = 2 * u;
+      L::i32x4 w0 = first.step(L::dup(lift(in[i * stride])));
+      L::i32x4 w1 = first.step(L::dup(lift(in[(i + 1) * stride])));
+      L::store(s + 8 + 4 * u, L::shr<15>(L::combine_low(w0, w1)));
+    }
+    if (u >= kLag) {
+      ptrdiff_t k = u - kLag;
+      L::i32x4 acc = L::dup(int32_t{16384});
+#pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j) acc = L::mla(acc, L::load(s + 4 * k + j), taps[j]);
+      int32_t v[3] = {L::get<0>(acc), L::get<1>(acc), L::get<2>(acc)};
+#pragma GCC unroll 3
+      for (int m = 0; m < 3; ++m) {
+        work[3 * k + m] = v[m];
+        L::i32x4 w = last.step(L::dup(v[m]));
+        ptrdiff_t o = 6 * k + 2 * m;
+        out[o * stride] = dyx::sat16(L::get<0>(w) >> 15);
+        out[(o + 1) * stride] = dyx::sat16(L::get<1>(w) >> 15);
+      }
+    }
+  }
+  first.save(state);
+  last.save(state + 24);
+}
+
+// Down by 3 in units of 6 input samples: the low-pass stage makes 6 stream values,
+// two 3:2 groups turn stream values 6j ... 6j + 11 into 4, and the down-by-2 stage
+// makes 2 output samples of them.
+[[gnu::always_inline]] inline void down_by_3(int32_t* state, const int16_t* in, int16_t* out, int units,
+                      int32_t* work, int stride) {
+  using namespace dyx::rspl;
+  std::memcpy(work + kHistory, state + 16, kHistory * sizeof(int32_t));
+  int32_t* s = work + kHistory;
+  // Lanes 0, 1: both outputs of group 2j; lanes 2, 3: those of group 2j + 1, whose
+  // inputs stand 3 further on, so that their taps come one load later.
+  L::i32x4 taps[9];
+  for (int p = 0; p < 9; ++p)
+    taps[p] = lanes_of(p < 8 ? kU[0][p] : 0, p < 8 ? kU[1][p] : 0, p > 0 ? kU[0][p - 1] : 0,
+                       p > 0 ? kU[1][p - 1] : 0);
+  AllPass4 lp(state, {0, 4, 8, 12}, {kB, kA, kB, kA});
+  AllPass4 dn(state + 24, {0, 4, -1, -1}, {kB, kA, kIdle, kIdle});
+  int32_t prev_odd = state[12];
+  for (ptrdiff_t u = 0; u < units + kLag; ++u) {
+    if (u < units) {
+      const int16_t* x = in + 6 * u * stride;
+      int32_t l[6];
+#pragma GCC unroll 6
+      for (int m = 0; m < 6; ++m) l[m] = lift(x[m * stride]);
+      L::i32x4 h0 = L::shr<1>(lp.step(lanes_of(prev_odd, l[0], l[0], l[1])));
+      L::i32x4 h1 = L::shr<1>(lp.step(lanes_of(l[1], l[2], l[2], l[3])));
+      L::i32x4 h2 = L::shr<1>(lp.step(lanes_of(l[3], l[4], l[4], l[5])));
+      prev_odd = l[5];
+      int32_t* o = s + 8 + 6 * u;
+      L::store(o, L::shr<15>(L::padd(h0, h1)));
+      L::i32x4 q = L::shr<15>(L::padd(h2, h2));
+      o[4] = L::get<0>(q);
+      o[5] = L::get<1>(q);
+    }
+    if (u >= kLag) {
+      ptrdiff_t k = u - kLag;
+      L::i32x4 acc = L::dup(int32_t{16384});
+#pragma GCC unroll 9
+      for (int p = 0; p < 9; ++p) acc = L::mla(acc, L::load(s + 6 * k + p), taps[p]);
+      L::i32x4 g0 = L::shr<1>(dn.step(acc));
+      L::i32x4 g1 = L::shr<1>(dn.step(L::ext<2>(acc, acc)));
+      L::i32x4 g = L::combine_low(g0, g1);
+      L::store(work + 4 * k, g);
+      L::i32x4 y = L::shr<15>(L::padd(g, g));
+      out[2 * k * stride] = dyx::sat16(L::get<0>(y));
+      out[(2 * k + 1) * stride] = dyx::sat16(L::get<1>(y));
+    }
+  }
+  lp.save(state);
+  dn.save(state + 24);
 }
 
 }  // namespace
@@ -107,25 +208,35 @@ DYX_API void rspl_destroy(rspl_handle* h) { free(h); }
 
 // Up by 2, 4:3 down, up by 2. State words 0-7 and 24-31 are the two up-by-2 stages,
 // 16-23 the last 8 values of the doubled-rate stream.
-DYX_API void rspl_16to48(int32_t* state, const int16_t* in, int16_t* out, int out_len,
-                         int32_t* work, int stride) {
+DYX_API DYX_AVX2_CLONES void rspl_16to48(int32_t* state, const int16_t* in, int16_t* out,
+                                         int out_len, int32_t* work, int stride) {
   if (out_len <= 0) return;
   int n = out_len / 3;
-  rspl_up2short2int(in, n, work + 16, state, stride);
-  carry_history(state, work, 2 * n);
-  rspl_32to24(work + kHistory, work, out_len / 6);
-  rspl_up2int2short(work, (3 * n) / 2, out, state + 24, stride);
+  if (out_len % 6 != 0) {
+    rspl_up2short2int(in, n, work + 16, state, stride);
+    carry_history(state, work, 2 * n);
+    rspl_32to24(work + kHistory, work, out_len / 6);
+    rspl_up2int2short(work, (3 * n) / 2, out, state + 24, stride);
+    return;
+  }
+  up_by_3(state, in, out, n / 2, work, stride);
+  std::memcpy(state + 16, work + 2 * n + kHistory, kHistory * sizeof(int32_t));
 }
 
 // Half-band low-pass, 3:2 down, down by 2. State words 0-15 are the low-pass stage,
 // 16-23 the last 8 values of the low-passed stream, 24-31 the down-by-2 stage.
-DYX_API void rspl_48to16(int32_t* state, const int16_t* in, int16_t* out, int out_len,
-                         int32_t* work, int stride) {
+DYX_API DYX_AVX2_CLONES void rspl_48to16(int32_t* state, const int16_t* in, int16_t* out,
+                                         int out_len, int32_t* work, int stride) {
   if (out_len <= 0) return;
-  rspl_lp2short2int(in, 3 * out_len, work + 16, state, stride);
-  carry_history(state, work, 3 * out_len);
-  rspl_48to32(work + kHistory, work, (size_t)out_len);
-  rspl_lp2int2short(work, 2 * out_len, out, state + 24, stride);
+  if (out_len % 2 != 0) {
+    rspl_lp2short2int(in, 3 * out_len, work + 16, state, stride);
+    carry_history(state, work, 3 * out_len);
+    rspl_48to32(work + kHistory, work, (size_t)out_len);
+    rspl_lp2int2short(work, 2 * out_len, out, state + 24, stride);
+    return;
+  }
+  down_by_3(state, in, out, out_len / 2, work, stride);
+  std::memcpy(state + 16, work + 3 * out_len + kHistory, kHistory * sizeof(int32_t));
 }
 
 }  // extern "C"

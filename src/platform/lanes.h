@@ -221,6 +221,17 @@ inline i32x4x3 load3(const int32_t* p) { return load_n<i32x4x3>(p); }
 inline i32x4x4 load4(const int32_t* p) { return load_n<i32x4x4>(p); }
 inline void store3(int32_t* p, i32x4x3 x) { store_n(p, x); }
 
+// Arm EXT on int32 lanes; the low halves of a and b, joined; pairwise sums (ADDP):
+// a0 + a1, a2 + a3, b0 + b1, b2 + b3, wrapping.
+template <int n> inline i32x4 ext(i32x4 a, i32x4 b) {
+  static_assert(n >= 0 && n <= 3);
+  return __builtin_shufflevector(a, b, n, n + 1, n + 2, n + 3);
+}
+inline i32x4 combine_low(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 0, 1, 4, 5); }
+inline i32x4 padd(i32x4 a, i32x4 b) {
+  return add(__builtin_shufflevector(a, b, 0, 2, 4, 6), __builtin_shufflevector(a, b, 1, 3, 5, 7));
+}
+
 }  // namespace lanes_portable
 
 #if defined(__aarch64__)
@@ -325,6 +336,10 @@ typedef int32x4x4_t i32x4x4;
 inline i32x4x3 load3(const int32_t* p) { return vld3q_s32(p); }
 inline i32x4x4 load4(const int32_t* p) { return vld4q_s32(p); }
 inline void store3(int32_t* p, i32x4x3 x) { vst3q_s32(p, x); }
+
+template <int n> inline i32x4 ext(i32x4 a, i32x4 b) { return vextq_s32(a, b, n); }
+inline i32x4 combine_low(i32x4 a, i32x4 b) { return vcombine_s32(vget_low_s32(a), vget_low_s32(b)); }
+inline i32x4 padd(i32x4 a, i32x4 b) { return vpaddq_s32(a, b); }
 
 }  // namespace lanes_neon
 namespace lanes = lanes_neon;
