@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace dyx::rspl;
+
 // Record, then work buffer, then states; the record takes eight words.
 constexpr int kRecordWords = 8;
 constexpr int kStateWords = 32;
@@ -44,101 +46,182 @@ inline void carry_history(int32_t* state, int32_t* work, int stretch) {
 
 // The ratio-3 chains run their three stages together, a few samples at a time, so
 // that the all-pass chains of the first and the last stage, which do not wait for
-// each other, overlap. Every value lands in the work buffer where the stage-by-stage
-// order puts it, and every stage step sees the same inputs, so outputs, state and
-// work buffer come out as if the stages ran one after the other. The last stage
-// trails the first by kLag units, which keeps its reads clear of the first stage's
-// most recent stores.
-constexpr int kLag = 1;
+// each other, overlap: their steps alternate in the code, so that the processor
+// finds work of both in its window. Every value lands in the work buffer where the
+// stage-by-stage order puts it, and every stage step sees the same inputs, so
+// outputs, state and work buffer come out as if the stages ran one after the other.
+// The last stage trails the first by kLag units, which keeps its reads clear of the
+// first stage's most recent stores.
+constexpr int kLag = 2;
+
+// Runs units 0 ... units - 1 of a fused chain, the last two stages trailing the first
+// by kLag units: c.first(u) alone at the start, c.both(u, u - kLag) with the steps of
+// the first and the last stage alternating, c.rest(k) alone at the end.
+template <class Chain>
+[[gnu::always_inline]] inline void run_fused(Chain& c, ptrdiff_t units) {
+  ptrdiff_t u = 0;
+  for (; u < units && u < kLag; ++u) c.first(u);
+  for (; u < units; ++u) c.both(u, u - kLag);
+  for (; u < units + kLag; ++u) {
+    if (u >= kLag) c.rest(u - kLag);
+  }
+}
 
 // Up by 3 in units of 2 input samples: the up-by-2 stage makes 4 stream values, one
 // 4:3 group turns stream values 4j ... 4j + 7 (the history standing in front) into
 // 3, and the last up-by-2 stage makes 6 output samples of them.
-[[gnu::always_inline]] inline void up_by_3(int32_t* state, const int16_t* in, int16_t* out, int units,
-                    int32_t* work, int stride) {
-  using namespace dyx::rspl;
-  std::memcpy(work + kHistory, state + 16, kHistory * sizeof(int32_t));
-  int32_t* s = work + kHistory;
-  L::i32x4 taps[8];
-  for (int j = 0; j < 8; ++j) taps[j] = lanes_of(kT[0][j], kT[1][j], kT[2][j], 0);
-  AllPass4 first(state, {4, 0, -1, -1}, {kA, kB, kIdle, kIdle});
-  AllPass4 last(state + 24, {4, 0, -1, -1}, {kA, kB, kIdle, kIdle});
-  for (ptrdiff_t u = 0; u < units + kLag; ++u) {
-    if (u < units) {
-      ptrdiff_t i = 2 * u;
-      L::i32x4 w0 = first.step(L::dup(lift(in[i * stride])));
-      L::i32x4 w1 = first.step(L::dup(lift(in[(i + 1) * stride])));
-      L::store(s + 8 + 4 * u, L::shr<15>(L::combine_low(w0, w1)));
-    }
-    if (u >= kLag) {
-      ptrdiff_t k = u - kLag;
-      L::i32x4 acc = L::dup(int32_t{16384});
-#pragma GCC unroll 8
-      for (int j = 0; j < 8; ++j) acc = L::mla(acc, L::load(s + 4 * k + j), taps[j]);
-      int32_t v[3] = {L::get<0>(acc), L::get<1>(acc), L::get<2>(acc)};
-#pragma GCC unroll 3
-      for (int m = 0; m < 3; ++m) {
-        work[3 * k + m] = v[m];
-        L::i32x4 w = last.step(L::dup(v[m]));
-        ptrdiff_t o = 6 * k + 2 * m;
-        out[o * stride] = dyx::sat16(L::get<0>(w) >> 15);
-        out[(o + 1) * stride] = dyx::sat16(L::get<1>(w) >> 15);
-      }
-    }
+struct UpBy3 {
+  const int16_t* in;
+  int16_t* out;
+  int32_t* work;
+  int32_t* s;  // the doubled-rate stream: 8 history values, then the new ones
+  int stride;
+  Up2Chains up_first, up_last;
+
+  UpBy3(int32_t* state, const int16_t* in_, int16_t* out_, int32_t* work_, int stride_)
+      : in(in_), out(out_), work(work_), s(work_ + kHistory), stride(stride_),
+        up_first(state, kUp2Words), up_last(state + 24, kUp2Words) {}
+
+  L::i32x4 first_step(ptrdiff_t i) { return up_first.step(L::dup(lift(in[i * stride]))); }
+  void first_store(ptrdiff_t u, L::i32x4 w0, L::i32x4 w1) {
+    L::store(s + 8 + 4 * u, L::shr<15>(L::combine_low(w0, w1)));
   }
-  first.save(state);
-  last.save(state + 24);
-}
+  // One 4:3 group in lanes 0-2 (lane 3 reads one word further and has zero taps).
+  L::i32x4 middle(ptrdiff_t k) {
+    static constexpr int32_t kTaps[8][4] = {
+        {kT[0][0], kT[1][0], kT[2][0], 0}, {kT[0][1], kT[1][1], kT[2][1], 0},
+        {kT[0][2], kT[1][2], kT[2][2], 0}, {kT[0][3], kT[1][3], kT[2][3], 0},
+        {kT[0][4], kT[1][4], kT[2][4], 0}, {kT[0][5], kT[1][5], kT[2][5], 0},
+        {kT[0][6], kT[1][6], kT[2][6], 0}, {kT[0][7], kT[1][7], kT[2][7], 0}};
+    L::i32x4 acc = L::dup(int32_t{16384});
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) acc = L::mla(acc, L::load(s + 4 * k + j), L::load(kTaps[j]));
+    work[3 * k] = L::get<0>(acc);
+    work[3 * k + 1] = L::get<1>(acc);
+    work[3 * k + 2] = L::get<2>(acc);
+    return acc;
+  }
+  void last_step(ptrdiff_t o, int32_t t) {
+    L::i32x4 w = up_last.step(L::dup(t));
+    out[o * stride] = dyx::sat16(L::get<0>(w) >> 15);
+    out[(o + 1) * stride] = dyx::sat16(L::get<1>(w) >> 15);
+  }
+
+  void first(ptrdiff_t u) {
+    L::i32x4 w0 = first_step(2 * u);
+    first_store(u, w0, first_step(2 * u + 1));
+  }
+  void both(ptrdiff_t u, ptrdiff_t k) {
+    L::i32x4 v = middle(k);
+    last_step(6 * k, L::get<0>(v));
+    L::i32x4 w0 = first_step(2 * u);
+    last_step(6 * k + 2, L::get<1>(v));
+    L::i32x4 w1 = first_step(2 * u + 1);
+    last_step(6 * k + 4, L::get<2>(v));
+    first_store(u, w0, w1);
+  }
+  void rest(ptrdiff_t k) {
+    L::i32x4 v = middle(k);
+    last_step(6 * k, L::get<0>(v));
+    last_step(6 * k + 2, L::get<1>(v));
+    last_step(6 * k + 4, L::get<2>(v));
+  }
+};
 
 // Down by 3 in units of 6 input samples: the low-pass stage makes 6 stream values,
 // two 3:2 groups turn stream values 6j ... 6j + 11 into 4, and the down-by-2 stage
 // makes 2 output samples of them.
-[[gnu::always_inline]] inline void down_by_3(int32_t* state, const int16_t* in, int16_t* out, int units,
-                      int32_t* work, int stride) {
-  using namespace dyx::rspl;
-  std::memcpy(work + kHistory, state + 16, kHistory * sizeof(int32_t));
-  int32_t* s = work + kHistory;
-  // Lanes 0, 1: both outputs of group 2j; lanes 2, 3: those of group 2j + 1, whose
-  // inputs stand 3 further on, so that their taps come one load later.
-  L::i32x4 taps[9];
-  for (int p = 0; p < 9; ++p)
-    taps[p] = lanes_of(p < 8 ? kU[0][p] : 0, p < 8 ? kU[1][p] : 0, p > 0 ? kU[0][p - 1] : 0,
-                       p > 0 ? kU[1][p - 1] : 0);
-  AllPass4 lp(state, {0, 4, 8, 12}, {kB, kA, kB, kA});
-  AllPass4 dn(state + 24, {0, 4, -1, -1}, {kB, kA, kIdle, kIdle});
-  int32_t prev_odd = state[12];
-  for (ptrdiff_t u = 0; u < units + kLag; ++u) {
-    if (u < units) {
-      const int16_t* x = in + 6 * u * stride;
-      int32_t l[6];
-#pragma GCC unroll 6
-      for (int m = 0; m < 6; ++m) l[m] = lift(x[m * stride]);
-      L::i32x4 h0 = L::shr<1>(lp.step(lanes_of(prev_odd, l[0], l[0], l[1])));
-      L::i32x4 h1 = L::shr<1>(lp.step(lanes_of(l[1], l[2], l[2], l[3])));
-      L::i32x4 h2 = L::shr<1>(lp.step(lanes_of(l[3], l[4], l[4], l[5])));
-      prev_odd = l[5];
-      int32_t* o = s + 8 + 6 * u;
-      L::store(o, L::shr<15>(L::padd(h0, h1)));
-      L::i32x4 q = L::shr<15>(L::padd(h2, h2));
-      o[4] = L::get<0>(q);
-      o[5] = L::get<1>(q);
-    }
-    if (u >= kLag) {
-      ptrdiff_t k = u - kLag;
-      L::i32x4 acc = L::dup(int32_t{16384});
-#pragma GCC unroll 9
-      for (int p = 0; p < 9; ++p) acc = L::mla(acc, L::load(s + 6 * k + p), taps[p]);
-      L::i32x4 g0 = L::shr<1>(dn.step(acc));
-      L::i32x4 g1 = L::shr<1>(dn.step(L::ext<2>(acc, acc)));
-      L::i32x4 g = L::combine_low(g0, g1);
-      L::store(work + 4 * k, g);
-      L::i32x4 y = L::shr<15>(L::padd(g, g));
-      out[2 * k * stride] = dyx::sat16(L::get<0>(y));
-      out[(2 * k + 1) * stride] = dyx::sat16(L::get<1>(y));
-    }
+struct DownBy3 {
+  const int16_t* in;
+  int16_t* out;
+  int32_t* work;
+  int32_t* s;  // the low-passed stream: 8 history values, then the new ones
+  int stride;
+  LowPassChains lp;
+  Down2Chains dn;
+  int32_t prev_odd;
+
+  DownBy3(int32_t* state, const int16_t* in_, int16_t* out_, int32_t* work_, int stride_)
+      : in(in_), out(out_), work(work_), s(work_ + kHistory), stride(stride_),
+        lp(state, kLowPassWords), dn(state + 24, kDown2Words), prev_odd(state[12]) {}
+
+  // Low-pass step over samples i and i + 1, halved.
+  L::i32x4 first_step(ptrdiff_t i) {
+    int32_t te = lift(in[i * stride]), to = lift(in[(i + 1) * stride]);
+    L::i32x4 h = L::shr<1>(lp.step(lanes_of(prev_odd, te, te, to)));
+    prev_odd = to;
+    return h;
   }
-  lp.save(state);
-  dn.save(state + 24);
+  void first_store(ptrdiff_t u, L::i32x4 h0, L::i32x4 h1, L::i32x4 h2) {
+    int32_t* o = s + 8 + 6 * u;
+    L::store(o, L::shr<15>(L::padd(h0, h1)));
+    L::i32x4 q = L::shr<15>(L::padd(h2, h2));
+    o[4] = L::get<0>(q);
+    o[5] = L::get<1>(q);
+  }
+  // Groups 2k and 2k + 1: lanes 0, 1 give both outputs of the first, lanes 2, 3
+  // those of the second, whose inputs stand 3 further on, so that their taps come
+  // one load later.
+  L::i32x4 middle(ptrdiff_t k) {
+    static constexpr int32_t kTaps[9][4] = {
+        {kU[0][0], kU[1][0], 0, 0},
+        {kU[0][1], kU[1][1], kU[0][0], kU[1][0]}, {kU[0][2], kU[1][2], kU[0][1], kU[1][1]},
+        {kU[0][3], kU[1][3], kU[0][2], kU[1][2]}, {kU[0][4], kU[1][4], kU[0][3], kU[1][3]},
+        {kU[0][5], kU[1][5], kU[0][4], kU[1][4]}, {kU[0][6], kU[1][6], kU[0][5], kU[1][5]},
+        {kU[0][7], kU[1][7], kU[0][6], kU[1][6]}, {0, 0, kU[0][7], kU[1][7]}};
+    L::i32x4 acc = L::dup(int32_t{16384});
+#pragma GCC unroll 9
+    for (int p = 0; p < 9; ++p) acc = L::mla(acc, L::load(s + 6 * k + p), L::load(kTaps[p]));
+    return acc;
+  }
+  // Down-by-2 step over the pair in lanes 0, 1 of v, halved.
+  L::i32x4 last_step(L::i32x4 v) { return L::shr<1>(dn.step(v)); }
+  void last_store(ptrdiff_t k, L::i32x4 g0, L::i32x4 g1) {
+    L::i32x4 g = L::combine_low(g0, g1);
+    L::store(work + 4 * k, g);
+    L::i32x4 y = L::shr<15>(L::padd(g, g));
+    out[2 * k * stride] = dyx::sat16(L::get<0>(y));
+    out[(2 * k + 1) * stride] = dyx::sat16(L::get<1>(y));
+  }
+
+  void first(ptrdiff_t u) {
+    L::i32x4 h0 = first_step(6 * u);
+    L::i32x4 h1 = first_step(6 * u + 2);
+    first_store(u, h0, h1, first_step(6 * u + 4));
+  }
+  void both(ptrdiff_t u, ptrdiff_t k) {
+    L::i32x4 v = middle(k);
+    L::i32x4 h0 = first_step(6 * u);
+    L::i32x4 g0 = last_step(v);
+    L::i32x4 h1 = first_step(6 * u + 2);
+    L::i32x4 g1 = last_step(L::ext<2>(v, v));
+    L::i32x4 h2 = first_step(6 * u + 4);
+    first_store(u, h0, h1, h2);
+    last_store(k, g0, g1);
+  }
+  void rest(ptrdiff_t k) {
+    L::i32x4 v = middle(k);
+    L::i32x4 g0 = last_step(v);
+    last_store(k, g0, last_step(L::ext<2>(v, v)));
+  }
+};
+
+[[gnu::always_inline]] inline void up_by_3(int32_t* state, const int16_t* in, int16_t* out,
+                                           int units, int32_t* work, int stride) {
+  std::memcpy(work + kHistory, state + 16, kHistory * sizeof(int32_t));
+  UpBy3 c(state, in, out, work, stride);
+  run_fused(c, units);
+  c.up_first.save(state);
+  c.up_last.save(state + 24);
+}
+
+[[gnu::always_inline]] inline void down_by_3(int32_t* state, const int16_t* in, int16_t* out,
+                                             int units, int32_t* work, int stride) {
+  std::memcpy(work + kHistory, state + 16, kHistory * sizeof(int32_t));
+  DownBy3 c(state, in, out, work, stride);
+  run_fused(c, units);
+  c.lp.save(state);
+  c.dn.save(state + 24);
 }
 
 }  // namespace
@@ -208,7 +291,7 @@ DYX_API void rspl_destroy(rspl_handle* h) { free(h); }
 
 // Up by 2, 4:3 down, up by 2. State words 0-7 and 24-31 are the two up-by-2 stages,
 // 16-23 the last 8 values of the doubled-rate stream.
-DYX_API DYX_AVX2_CLONES void rspl_16to48(int32_t* state, const int16_t* in, int16_t* out,
+DYX_API DYX_AVX2_CLONES [[gnu::flatten]] void rspl_16to48(int32_t* state, const int16_t* in, int16_t* out,
                                          int out_len, int32_t* work, int stride) {
   if (out_len <= 0) return;
   int n = out_len / 3;
@@ -219,13 +302,17 @@ DYX_API DYX_AVX2_CLONES void rspl_16to48(int32_t* state, const int16_t* in, int1
     rspl_up2int2short(work, (3 * n) / 2, out, state + 24, stride);
     return;
   }
-  up_by_3(state, in, out, n / 2, work, stride);
+  // A mono stream gets its own build of the loop, with the stride known.
+  if (stride == 1)
+    up_by_3(state, in, out, n / 2, work, 1);
+  else
+    up_by_3(state, in, out, n / 2, work, stride);
   std::memcpy(state + 16, work + 2 * n + kHistory, kHistory * sizeof(int32_t));
 }
 
 // Half-band low-pass, 3:2 down, down by 2. State words 0-15 are the low-pass stage,
 // 16-23 the last 8 values of the low-passed stream, 24-31 the down-by-2 stage.
-DYX_API DYX_AVX2_CLONES void rspl_48to16(int32_t* state, const int16_t* in, int16_t* out,
+DYX_API DYX_AVX2_CLONES [[gnu::flatten]] void rspl_48to16(int32_t* state, const int16_t* in, int16_t* out,
                                          int out_len, int32_t* work, int stride) {
   if (out_len <= 0) return;
   if (out_len % 2 != 0) {
@@ -235,7 +322,10 @@ DYX_API DYX_AVX2_CLONES void rspl_48to16(int32_t* state, const int16_t* in, int1
     rspl_lp2int2short(work, 2 * out_len, out, state + 24, stride);
     return;
   }
-  down_by_3(state, in, out, out_len / 2, work, stride);
+  if (stride == 1)
+    down_by_3(state, in, out, out_len / 2, work, 1);
+  else
+    down_by_3(state, in, out, out_len / 2, work, stride);
   std::memcpy(state + 16, work + 3 * out_len + kHistory, kHistory * sizeof(int32_t));
 }
 

@@ -24,26 +24,24 @@ constexpr Branch kA{821, 6110, 12382};
 constexpr Branch kB{3050, 9368, 15063};
 constexpr Branch kIdle{0, 0, 0};
 
+template <Branch B0, Branch B1, Branch B2, Branch B3>
 struct AllPass4 {
-  L::i32x4 s0, s1, s2, s3, c0, c1, c2;
+  static constexpr int32_t kC0[4] = {B0.c0, B1.c0, B2.c0, B3.c0};
+  static constexpr int32_t kC1[4] = {B0.c1, B1.c1, B2.c1, B3.c1};
+  static constexpr int32_t kC2[4] = {B0.c2, B1.c2, B2.c2, B3.c2};
+  L::i32x4 s0, s1, s2, s3;
   int at[4];
 
-  AllPass4(const int32_t* state, const int (&where)[4], const Branch (&br)[4]) {
-    int32_t w[4][4] = {}, c[3][4];
+  AllPass4(const int32_t* state, const int (&where)[4]) {
+    int32_t w[4][4] = {};
     for (int k = 0; k < 4; ++k) {
       at[k] = where[k];
       for (int q = 0; q < 4; ++q) w[q][k] = at[k] < 0 ? 0 : state[at[k] + q];
-      c[0][k] = br[k].c0;
-      c[1][k] = br[k].c1;
-      c[2][k] = br[k].c2;
     }
     s0 = L::load(w[0]);
     s1 = L::load(w[1]);
     s2 = L::load(w[2]);
     s3 = L::load(w[3]);
-    c0 = L::load(c[0]);
-    c1 = L::load(c[1]);
-    c2 = L::load(c[2]);
   }
   void save(int32_t* state) const {
     int32_t w[4][4];
@@ -63,16 +61,27 @@ struct AllPass4 {
   // Section 1 rounds: (t - s1 + 8192) >> 14, with the offset added to t first so
   // that only one subtraction waits for the previous step.
   L::i32x4 step(L::i32x4 t) {
-    L::i32x4 u = L::mla(s0, L::shr<14>(L::sub(L::add(t, L::dup(int32_t{8192})), s1)), c0);
+    L::i32x4 u = L::mla(s0, L::shr<14>(L::sub(L::add(t, L::dup(int32_t{8192})), s1)), L::load(kC0));
     s0 = t;
-    L::i32x4 v = L::mla(s1, shift_up_neg(L::sub(u, s2)), c1);
+    L::i32x4 v = L::mla(s1, shift_up_neg(L::sub(u, s2)), L::load(kC1));
     s1 = u;
-    L::i32x4 w = L::mla(s2, shift_up_neg(L::sub(v, s3)), c2);
+    L::i32x4 w = L::mla(s2, shift_up_neg(L::sub(v, s3)), L::load(kC2));
     s2 = v;
     s3 = w;
     return w;
   }
 };
+
+// The lane layouts of the stages: the up-by-2 chains (branch A in lane 0 for the
+// even output, branch B in lane 1 for the odd one), the low-pass chains (words 0-3,
+// 4-7, 8-11, 12-15) and the down-by-2 chains (branch B in lane 0 over the even
+// positions, branch A in lane 1 over the odd ones).
+using Up2Chains = AllPass4<kA, kB, kIdle, kIdle>;
+using LowPassChains = AllPass4<kB, kA, kB, kA>;
+using Down2Chains = AllPass4<kB, kA, kIdle, kIdle>;
+constexpr int kUp2Words[4] = {4, 0, -1, -1};
+constexpr int kLowPassWords[4] = {0, 4, 8, 12};
+constexpr int kDown2Words[4] = {0, 4, -1, -1};
 
 inline L::i32x4 lanes_of(int32_t a, int32_t b, int32_t c, int32_t d) {
   const int32_t v[4] = {a, b, c, d};

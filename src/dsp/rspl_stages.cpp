@@ -16,13 +16,11 @@ namespace {
 
 using namespace dyx::rspl;
 
-// Both up-by-2 chains over len inputs, branch A (words 4-7) in lane 0 for the even
-// output and branch B (words 0-3) in lane 1 for the odd one. Emit receives
-// (i, even w, odd w).
+// Both up-by-2 chains over len inputs. Emit receives (i, even w, odd w).
 template <class Lift, class Emit>
 inline void up2(int len, int32_t* state, Lift get, Emit put) {
   if (len <= 0) return;
-  AllPass4 ch(state, {4, 0, -1, -1}, {kA, kB, kIdle, kIdle});
+  Up2Chains ch(state, kUp2Words);
   for (ptrdiff_t i = 0; i < len; ++i) {
     L::i32x4 w = ch.step(L::dup(get(i)));
     put(i, L::get<0>(w), L::get<1>(w));
@@ -120,7 +118,7 @@ DYX_API DYX_AVX2_CLONES void rspl_lp2short2int(const int16_t* in, int len, int32
                                int stride) {
   int n = len >> 1;
   if (n <= 0) return;
-  AllPass4 ch(state, {0, 4, 8, 12}, {kB, kA, kB, kA});
+  LowPassChains ch(state, kLowPassWords);
   int32_t prev_odd = state[12];
   for (ptrdiff_t i = 0; i < n; ++i) {
     int32_t te = lift(in[2 * i * stride]);
@@ -140,7 +138,7 @@ DYX_API DYX_AVX2_CLONES void rspl_lp2int2short(int32_t* in, int len, int16_t* ou
                                int stride) {
   int n = len >> 1;
   if (n <= 0) return;
-  AllPass4 ch(state, {0, 4, -1, -1}, {kB, kA, kIdle, kIdle});
+  Down2Chains ch(state, kDown2Words);
   for (ptrdiff_t i = 0; i < n; ++i) {
     L::i32x4 h = L::shr<1>(ch.step(lanes_of(in[2 * i], in[2 * i + 1], 0, 0)));
     int32_t e = L::get<0>(h), o = L::get<1>(h);
