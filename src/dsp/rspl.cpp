@@ -139,25 +139,41 @@ struct DownBy3 {
   int stride;
   LowPassChains lp;
   Down2Chains dn;
-  int32_t prev_odd;
+  L::i32x4 t;  // the last low-pass input; lane 3 holds the lifted last odd sample
 
   DownBy3(int32_t* state, const int16_t* in_, int16_t* out_, int32_t* work_, int stride_)
       : in(in_), out(out_), work(work_), s(work_ + kHistory), stride(stride_),
-        lp(state, kLowPassWords), dn(state + 24, kDown2Words), prev_odd(state[12]) {}
+        lp(state, kLowPassWords), dn(state + 24, kDown2Words), t(L::dup(state[12])) {}
 
-  // Low-pass step over samples i and i + 1, halved.
-  L::i32x4 first_step(ptrdiff_t i) {
-    int32_t te = lift(in[i * stride]), to = lift(in[(i + 1) * stride]);
-    L::i32x4 h = L::shr<1>(lp.step(lanes_of(prev_odd, te, te, to)));
-    prev_odd = to;
-    return h;
+  // The 6 samples of unit u, lifted, each twice: l0 l0 l1 l1, l2 l2 l3 l3, l4 l4 l5 l5.
+  // A plain array is read with two overlapping four-sample loads.
+  void pairs(ptrdiff_t u, L::i32x4 (&z)[3]) const {
+    const int16_t* x = in + 6 * u * stride;
+    if (stride == 1) {
+      L::i32x4 a = lift(L::widen(L::load4(x))), b = lift(L::widen(L::load4(x + 2)));
+      z[0] = L::zip_low(a, a);
+      z[1] = L::zip_high(a, a);
+      z[2] = L::zip_high(b, b);
+      return;
+    }
+    for (int m = 0; m < 3; ++m) {
+      int32_t e = lift(x[2 * m * stride]), o = lift(x[(2 * m + 1) * stride]);
+      z[m] = lanes_of(e, e, o, o);
+    }
   }
-  void first_store(ptrdiff_t u, L::i32x4 h0, L::i32x4 h1, L::i32x4 h2) {
-    int32_t* o = s + 8 + 6 * u;
-    L::store(o, L::shr<15>(L::padd(h0, h1)));
+  // Low-pass step over the samples of z, the odd sample before them taken from the
+  // last input: even output on (odd before, even), odd output on (even, odd). Halved.
+  L::i32x4 first_step(L::i32x4 z) {
+    t = L::ext<3>(t, z);
+    return L::shr<1>(lp.step(t));
+  }
+  void first_store(ptrdiff_t u, L::i32x4 h0, L::i32x4 h1) {
+    L::store(s + 8 + 6 * u, L::shr<15>(L::padd(h0, h1)));
+  }
+  void first_store(ptrdiff_t u, L::i32x4 h2) {
     L::i32x4 q = L::shr<15>(L::padd(h2, h2));
-    o[4] = L::get<0>(q);
-    o[5] = L::get<1>(q);
+    s[8 + 6 * u + 4] = L::get<0>(q);
+    s[8 + 6 * u + 5] = L::get<1>(q);
   }
   // Groups 2k and 2k + 1: lanes 0, 1 give both outputs of the first, lanes 2, 3
   // those of the second, whose inputs stand 3 further on, so that their taps come
@@ -185,18 +201,21 @@ struct DownBy3 {
   }
 
   void first(ptrdiff_t u) {
-    L::i32x4 h0 = first_step(6 * u);
-    L::i32x4 h1 = first_step(6 * u + 2);
-    first_store(u, h0, h1, first_step(6 * u + 4));
+    L::i32x4 z[3];
+    pairs(u, z);
+    L::i32x4 h0 = first_step(z[0]);
+    first_store(u, h0, first_step(z[1]));
+    first_store(u, first_step(z[2]));
   }
   void both(ptrdiff_t u, ptrdiff_t k) {
+    L::i32x4 z[3];
+    pairs(u, z);
+    L::i32x4 h0 = first_step(z[0]);
     L::i32x4 v = middle(k);
-    L::i32x4 h0 = first_step(6 * u);
     L::i32x4 g0 = last_step(v);
-    L::i32x4 h1 = first_step(6 * u + 2);
+    first_store(u, h0, first_step(z[1]));
     L::i32x4 g1 = last_step(L::ext<2>(v, v));
-    L::i32x4 h2 = first_step(6 * u + 4);
-    first_store(u, h0, h1, h2);
+    first_store(u, first_step(z[2]));
     last_store(k, g0, g1);
   }
   void rest(ptrdiff_t k) {

@@ -202,7 +202,7 @@ inline i32x4 to_i32_away(f32x4 a) {
   return i32x4{f2i_round_away_sat(a[0]), f2i_round_away_sat(a[1]), f2i_round_away_sat(a[2]),
                f2i_round_away_sat(a[3])};
 }
-inline i32x4 widen(i16x4 a) { return i32x4{a[0], a[1], a[2], a[3]}; }
+inline i32x4 widen(i16x4 a) { return __builtin_convertvector(a, i32x4); }
 inline i16x4 narrow_sat(i32x4 a) { return i16x4{sat16(a[0]), sat16(a[1]), sat16(a[2]), sat16(a[3])}; }
 inline i16x4 narrow(i32x4 a) {
   return i16x4{(int16_t)a[0], (int16_t)a[1], (int16_t)a[2], (int16_t)a[3]};
@@ -221,13 +221,16 @@ inline i32x4x3 load3(const int32_t* p) { return load_n<i32x4x3>(p); }
 inline i32x4x4 load4(const int32_t* p) { return load_n<i32x4x4>(p); }
 inline void store3(int32_t* p, i32x4x3 x) { store_n(p, x); }
 
-// Arm EXT on int32 lanes; the low halves of a and b, joined; pairwise sums (ADDP):
-// a0 + a1, a2 + a3, b0 + b1, b2 + b3, wrapping.
+// Arm EXT on int32 lanes; the low halves of a and b, joined; ZIP1 and ZIP2 (a0 b0
+// a1 b1 and a2 b2 a3 b3); pairwise sums (ADDP): a0 + a1, a2 + a3, b0 + b1, b2 + b3,
+// wrapping.
 template <int n> inline i32x4 ext(i32x4 a, i32x4 b) {
   static_assert(n >= 0 && n <= 3);
   return __builtin_shufflevector(a, b, n, n + 1, n + 2, n + 3);
 }
 inline i32x4 combine_low(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 0, 1, 4, 5); }
+inline i32x4 zip_low(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 0, 4, 1, 5); }
+inline i32x4 zip_high(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 2, 6, 3, 7); }
 inline i32x4 padd(i32x4 a, i32x4 b) {
   return add(__builtin_shufflevector(a, b, 0, 2, 4, 6), __builtin_shufflevector(a, b, 1, 3, 5, 7));
 }
@@ -339,6 +342,8 @@ inline void store3(int32_t* p, i32x4x3 x) { vst3q_s32(p, x); }
 
 template <int n> inline i32x4 ext(i32x4 a, i32x4 b) { return vextq_s32(a, b, n); }
 inline i32x4 combine_low(i32x4 a, i32x4 b) { return vcombine_s32(vget_low_s32(a), vget_low_s32(b)); }
+inline i32x4 zip_low(i32x4 a, i32x4 b) { return vzip1q_s32(a, b); }
+inline i32x4 zip_high(i32x4 a, i32x4 b) { return vzip2q_s32(a, b); }
 inline i32x4 padd(i32x4 a, i32x4 b) { return vpaddq_s32(a, b); }
 
 }  // namespace lanes_neon
