@@ -101,11 +101,11 @@ struct UpBy3 {
     work[3 * k + 2] = L::get<2>(acc);
     return acc;
   }
-  void last_step(ptrdiff_t o, int32_t t) {
-    L::i32x4 w = up_last.step(L::dup(t));
+  void last_out(ptrdiff_t o, L::i32x4 w) {
     out[o * stride] = dyx::sat16(L::get<0>(w) >> 15);
     out[(o + 1) * stride] = dyx::sat16(L::get<1>(w) >> 15);
   }
+  void last_step(ptrdiff_t o, int32_t t) { last_out(o, up_last.step(L::dup(t))); }
 
   void first(ptrdiff_t u) {
     L::i32x4 w0 = first_step(2 * u);
@@ -113,12 +113,14 @@ struct UpBy3 {
   }
   void both(ptrdiff_t u, ptrdiff_t k) {
     L::i32x4 v = middle(k);
-    last_step(6 * k, L::get<0>(v));
-    L::i32x4 w0 = first_step(2 * u);
-    last_step(6 * k + 2, L::get<1>(v));
-    L::i32x4 w1 = first_step(2 * u + 1);
-    last_step(6 * k + 4, L::get<2>(v));
+    L::i32x4 w0 = L::dup(lift(in[2 * u * stride])), y0 = L::dup(L::get<0>(v));
+    step_both(up_first, w0, up_last, y0);
+    last_out(6 * k, y0);
+    L::i32x4 w1 = L::dup(lift(in[(2 * u + 1) * stride])), y1 = L::dup(L::get<1>(v));
+    step_both(up_first, w1, up_last, y1);
+    last_out(6 * k + 2, y1);
     first_store(u, w0, w1);
+    last_step(6 * k + 4, L::get<2>(v));
   }
   void rest(ptrdiff_t k) {
     L::i32x4 v = middle(k);
@@ -163,10 +165,11 @@ struct DownBy3 {
   }
   // Low-pass step over the samples of z, the odd sample before them taken from the
   // last input: even output on (odd before, even), odd output on (even, odd). Halved.
-  L::i32x4 first_step(L::i32x4 z) {
+  L::i32x4 next_input(L::i32x4 z) {
     t = L::ext<3>(t, z);
-    return L::shr<1>(lp.step(t));
+    return t;
   }
+  L::i32x4 first_step(L::i32x4 z) { return L::shr<1>(lp.step(next_input(z))); }
   void first_store(ptrdiff_t u, L::i32x4 h0, L::i32x4 h1) {
     L::store(s + 8 + 6 * u, L::shr<15>(L::padd(h0, h1)));
   }
@@ -210,13 +213,14 @@ struct DownBy3 {
   void both(ptrdiff_t u, ptrdiff_t k) {
     L::i32x4 z[3];
     pairs(u, z);
-    L::i32x4 h0 = first_step(z[0]);
     L::i32x4 v = middle(k);
-    L::i32x4 g0 = last_step(v);
-    first_store(u, h0, first_step(z[1]));
-    L::i32x4 g1 = last_step(L::ext<2>(v, v));
+    L::i32x4 h0 = next_input(z[0]), g0 = v;
+    step_both(lp, h0, dn, g0);
+    L::i32x4 h1 = next_input(z[1]), g1 = L::ext<2>(v, v);
+    step_both(lp, h1, dn, g1);
+    first_store(u, L::shr<1>(h0), L::shr<1>(h1));
     first_store(u, first_step(z[2]));
-    last_store(k, g0, g1);
+    last_store(k, L::shr<1>(g0), L::shr<1>(g1));
   }
   void rest(ptrdiff_t k) {
     L::i32x4 v = middle(k);

@@ -60,17 +60,34 @@ struct AllPass4 {
 
   // Section 1 rounds: (t - s1 + 8192) >> 14, with the offset added to t first so
   // that only one subtraction waits for the previous step.
-  L::i32x4 step(L::i32x4 t) {
+  L::i32x4 section1(L::i32x4 t) {
     L::i32x4 u = L::mla(s0, L::shr<14>(L::sub(L::add(t, L::dup(int32_t{8192})), s1)), L::load(kC0));
     s0 = t;
+    return u;
+  }
+  L::i32x4 section2(L::i32x4 u) {
     L::i32x4 v = L::mla(s1, shift_up_neg(L::sub(u, s2)), L::load(kC1));
     s1 = u;
+    return v;
+  }
+  L::i32x4 section3(L::i32x4 v) {
     L::i32x4 w = L::mla(s2, shift_up_neg(L::sub(v, s3)), L::load(kC2));
     s2 = v;
     s3 = w;
     return w;
   }
+  L::i32x4 step(L::i32x4 t) { return section3(section2(section1(t))); }
 };
+
+// One step of two independent sets of chains, their sections alternating, so that
+// the processor sees the work of both close together.
+template <class A, class B>
+inline void step_both(A& a, L::i32x4& ta, B& b, L::i32x4& tb) {
+  L::i32x4 ua = a.section1(ta), ub = b.section1(tb);
+  L::i32x4 va = a.section2(ua), vb = b.section2(ub);
+  ta = a.section3(va);
+  tb = b.section3(vb);
+}
 
 // The lane layouts of the stages: the up-by-2 chains (branch A in lane 0 for the
 // even output, branch B in lane 1 for the odd one), the low-pass chains (words 0-3,
