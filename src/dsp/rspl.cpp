@@ -140,14 +140,12 @@ struct DownBy3 {
   int32_t* s;  // the low-passed stream: 8 history values, then the new ones
   int stride;
   LowPassChains lp;
-  AllPass1<kB> dn_even;  // words 24-27
-  AllPass1<kA> dn_odd;   // words 28-31
+  Down2Chains dn;
   L::i32x4 t;  // the last low-pass input; lane 3 holds the lifted last odd sample
 
   DownBy3(int32_t* state, const int16_t* in_, int16_t* out_, int32_t* work_, int stride_)
       : in(in_), out(out_), work(work_), s(work_ + kHistory), stride(stride_),
-        lp(state, kLowPassWords), dn_even(state + 24), dn_odd(state + 28),
-        t(L::dup(state[12])) {}
+        lp(state, kLowPassWords), dn(state + 24, kDown2Words), t(L::dup(state[12])) {}
 
   // The 6 samples of unit u, lifted, each twice: l0 l0 l1 l1, l2 l2 l3 l3, l4 l4 l5 l5.
   // A plain array is read with two overlapping four-sample loads.
@@ -195,15 +193,14 @@ struct DownBy3 {
     for (int p = 0; p < 9; ++p) acc = L::mla(acc, L::load(s + 6 * k + p), L::load(kTaps[p]));
     return acc;
   }
-  // Down-by-2 step over the 3:2 outputs 2m and 2m + 1 of groups 2k and 2k + 1, which
-  // stand in work[4k] ... work[4k + 3]: both halved values replace them, and their
-  // sum gives output sample 2k + m.
-  void last_step(ptrdiff_t k, int m) {
-    int32_t* p = work + 4 * k + 2 * m;
-    int32_t e = dn_even.step(p[0]) >> 1, o = dn_odd.step(p[1]) >> 1;
-    p[0] = e;
-    p[1] = o;
-    out[(2 * k + m) * stride] = dyx::sat16((e + o) >> 15);
+  // Down-by-2 step over the pair in lanes 0, 1 of v, halved.
+  L::i32x4 last_step(L::i32x4 v) { return L::shr<1>(dn.step(v)); }
+  void last_store(ptrdiff_t k, L::i32x4 g0, L::i32x4 g1) {
+    L::i32x4 g = L::combine_low(g0, g1);
+    L::store(work + 4 * k, g);
+    L::i32x4 y = L::shr<15>(L::padd(g, g));
+    out[2 * k * stride] = dyx::sat16(L::get<0>(y));
+    out[(2 * k + 1) * stride] = dyx::sat16(L::get<1>(y));
   }
 
   void first(ptrdiff_t u) {
@@ -216,17 +213,19 @@ struct DownBy3 {
   void both(ptrdiff_t u, ptrdiff_t k) {
     L::i32x4 z[3];
     pairs(u, z);
-    L::store(work + 4 * k, middle(k));
-    L::i32x4 h0 = first_step(z[0]);
-    last_step(k, 0);
-    first_store(u, h0, first_step(z[1]));
-    last_step(k, 1);
+    L::i32x4 v = middle(k);
+    L::i32x4 h0 = next_input(z[0]), g0 = v;
+    step_both(lp, h0, dn, g0);
+    L::i32x4 h1 = next_input(z[1]), g1 = L::ext<2>(v, v);
+    step_both(lp, h1, dn, g1);
+    first_store(u, L::shr<1>(h0), L::shr<1>(h1));
     first_store(u, first_step(z[2]));
+    last_store(k, L::shr<1>(g0), L::shr<1>(g1));
   }
   void rest(ptrdiff_t k) {
-    L::store(work + 4 * k, middle(k));
-    last_step(k, 0);
-    last_step(k, 1);
+    L::i32x4 v = middle(k);
+    L::i32x4 g0 = last_step(v);
+    last_store(k, g0, last_step(L::ext<2>(v, v)));
   }
 };
 
@@ -245,8 +244,7 @@ struct DownBy3 {
   DownBy3 c(state, in, out, work, stride);
   run_fused(c, units);
   c.lp.save(state);
-  c.dn_even.save(state + 24);
-  c.dn_odd.save(state + 28);
+  c.dn.save(state + 24);
 }
 
 }  // namespace

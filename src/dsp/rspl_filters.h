@@ -79,33 +79,6 @@ struct AllPass4 {
   L::i32x4 step(L::i32x4 t) { return section3(section2(section1(t))); }
 };
 
-// One chain in scalar registers, the same steps as one lane of AllPass4. A chain
-// that has no partner for the vector lanes runs here, on the integer units, while
-// the vector units work on another stage.
-template <Branch B>
-struct AllPass1 {
-  int32_t s0, s1, s2, s3;
-
-  explicit AllPass1(const int32_t* st) : s0(st[0]), s1(st[1]), s2(st[2]), s3(st[3]) {}
-  void save(int32_t* st) const {
-    st[0] = s0;
-    st[1] = s1;
-    st[2] = s2;
-    st[3] = s3;
-  }
-  static int32_t shift_up_neg(int32_t x) { return (x >> 14) - (x >> 31); }
-  int32_t step(int32_t t) {
-    int32_t u = s0 + (((t + 8192) - s1) >> 14) * B.c0;
-    s0 = t;
-    int32_t v = s1 + shift_up_neg(u - s2) * B.c1;
-    s1 = u;
-    int32_t w = s2 + shift_up_neg(v - s3) * B.c2;
-    s2 = v;
-    s3 = w;
-    return w;
-  }
-};
-
 // One step of two independent sets of chains, their sections alternating, so that
 // the processor sees the work of both close together.
 template <class A, class B>
