@@ -196,11 +196,7 @@ struct DownBy3 {
   // Down-by-2 step over the pair in lanes 0, 1 of v, halved.
   L::i32x4 last_step(L::i32x4 v) { return L::shr<1>(dn.step(v)); }
   void last_store(ptrdiff_t k, L::i32x4 g0, L::i32x4 g1) {
-    L::i32x4 g = L::combine_low(g0, g1);
-    L::store(work + 4 * k, g);
-    L::i32x4 y = L::shr<15>(L::padd(g, g));
-    out[2 * k * stride] = dyx::sat16(L::get<0>(y));
-    out[(2 * k + 1) * stride] = dyx::sat16(L::get<1>(y));
+    down2_finish(g0, g1, work + 4 * k, out + 2 * k * stride, stride);
   }
 
   void first(ptrdiff_t u) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/arith.h"
 #include "platform/lanes.h"
 
 namespace dyx::rspl {
@@ -78,6 +79,17 @@ struct AllPass4 {
   }
   L::i32x4 step(L::i32x4 t) { return section3(section2(section1(t))); }
 };
+
+// The down-by-2 ending of two output samples: g0 and g1 hold the halved chain values
+// of two consecutive pairs in lanes 0, 1. They replace the pairs' inputs at p, and
+// each pair's sum gives one saturated sample, at y[0] and y[stride].
+inline void down2_finish(L::i32x4 g0, L::i32x4 g1, int32_t* p, int16_t* y, ptrdiff_t stride) {
+  L::i32x4 g = L::combine_low(g0, g1);
+  L::store(p, g);
+  L::i32x4 sum = L::shr<15>(L::padd(g, g));
+  y[0] = dyx::sat16(L::get<0>(sum));
+  y[stride] = dyx::sat16(L::get<1>(sum));
+}
 
 // One step of two independent sets of chains, their sections alternating, so that
 // the processor sees the work of both close together.

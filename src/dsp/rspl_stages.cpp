@@ -133,13 +133,20 @@ DYX_API DYX_AVX2_CLONES void rspl_lp2short2int(const int16_t* in, int len, int32
 
 // Branch B over the even positions (words 0-3), branch A over the odd ones (words
 // 4-7); both halved values replace their inputs, and each pair gives one output.
-// Exactly len >> 1 outputs, whatever its parity: nothing past the block is read.
+// Exactly len >> 1 outputs, whatever its parity: nothing past the block is read. Two
+// pairs at a time come in with one load; an odd last pair comes alone.
 DYX_API DYX_AVX2_CLONES void rspl_lp2int2short(int32_t* in, int len, int16_t* out, int32_t* state,
                                int stride) {
   int n = len >> 1;
   if (n <= 0) return;
   Down2Chains ch(state, kDown2Words);
-  for (ptrdiff_t i = 0; i < n; ++i) {
+  ptrdiff_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    L::i32x4 v = L::load(in + 2 * i);
+    L::i32x4 g0 = L::shr<1>(ch.step(v));
+    down2_finish(g0, L::shr<1>(ch.step(L::ext<2>(v, v))), in + 2 * i, out + i * stride, stride);
+  }
+  if (i < n) {
     L::i32x4 h = L::shr<1>(ch.step(lanes_of(in[2 * i], in[2 * i + 1], 0, 0)));
     int32_t e = L::get<0>(h), o = L::get<1>(h);
     in[2 * i] = e;
