@@ -235,13 +235,20 @@ inline i32x4 padd(i32x4 a, i32x4 b) {
   return add(__builtin_shufflevector(a, b, 0, 2, 4, 6), __builtin_shufflevector(a, b, 1, 3, 5, 7));
 }
 // Four int16 values from memory, widened: one 8-byte load into the low half of a
-// register (building the 8-byte vector in memory first would stall the load).
+// register (building the 8-byte vector in memory first would stall the load), and
+// the even ones of eight.
 inline i32x4 load_widen(const int16_t* p) {
   typedef int64_t i64x2 __attribute__((vector_size(16)));
   int64_t b;
   std::memcpy(&b, p, sizeof b);
   i16x8 v = (i16x8)(i64x2{b, 0});
   return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), i32x4);
+}
+// p[0], p[2], p[4], p[6], widened (reads p[0] ... p[7]).
+inline i32x4 load_widen_even(const int16_t* p) {
+  i16x8 v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 2, 4, 6), i32x4);
 }
 
 }  // namespace lanes_portable
@@ -355,6 +362,7 @@ inline i32x4 zip_low(i32x4 a, i32x4 b) { return vzip1q_s32(a, b); }
 inline i32x4 zip_high(i32x4 a, i32x4 b) { return vzip2q_s32(a, b); }
 inline i32x4 padd(i32x4 a, i32x4 b) { return vpaddq_s32(a, b); }
 inline i32x4 load_widen(const int16_t* p) { return vmovl_s16(vld1_s16(p)); }
+inline i32x4 load_widen_even(const int16_t* p) { return vmovl_s16(vld2_s16(p).val[0]); }
 
 }  // namespace lanes_neon
 namespace lanes = lanes_neon;
