@@ -37,11 +37,17 @@ bool out_len_allowed(int conv, int out_len) {
 }
 
 // Brings the 8 history values kept in state words 16-23 in front of the new stretch
-// at work + 16 and keeps the last 8 values of the stretch for the next call. The
+// at work + 16, and keeps the last 8 values of the stretch for the next call. The
 // history goes in first: a stretch shorter than 8 takes part of it along.
-inline void carry_history(int32_t* state, int32_t* work, int stretch) {
+inline void history_in(const int32_t* state, int32_t* work) {
   std::memcpy(work + kHistory, state + 16, kHistory * sizeof(int32_t));
+}
+inline void history_out(int32_t* state, const int32_t* work, int stretch) {
   std::memcpy(state + 16, work + stretch + kHistory, kHistory * sizeof(int32_t));
+}
+inline void carry_history(int32_t* state, int32_t* work, int stretch) {
+  history_in(state, work);
+  history_out(state, work, stretch);
 }
 
 // The ratio-3 chains run their three stages together, a few samples at a time, so
@@ -232,7 +238,7 @@ struct DownBy3 {
 
 [[gnu::always_inline]] inline void up_by_3(int32_t* state, const int16_t* in, int16_t* out,
                                            int units, int32_t* work, int stride) {
-  std::memcpy(work + kHistory, state + 16, kHistory * sizeof(int32_t));
+  history_in(state, work);
   UpBy3 c(state, in, out, work, stride);
   run_fused(c, units);
   c.up_first.save(state);
@@ -241,7 +247,7 @@ struct DownBy3 {
 
 [[gnu::always_inline]] inline void down_by_3(int32_t* state, const int16_t* in, int16_t* out,
                                              int units, int32_t* work, int stride) {
-  std::memcpy(work + kHistory, state + 16, kHistory * sizeof(int32_t));
+  history_in(state, work);
   DownBy3 c(state, in, out, work, stride, units);
   run_fused(c, units);
   c.lp.save(state);
@@ -315,8 +321,9 @@ DYX_API void rspl_destroy(rspl_handle* h) { free(h); }
 
 // Up by 2, 4:3 down, up by 2. State words 0-7 and 24-31 are the two up-by-2 stages,
 // 16-23 the last 8 values of the doubled-rate stream.
-DYX_API DYX_AVX2_CLONES [[gnu::flatten]] void rspl_16to48(int32_t* state, const int16_t* in, int16_t* out,
-                                         int out_len, int32_t* work, int stride) {
+DYX_API DYX_AVX2_CLONES [[gnu::flatten]] void rspl_16to48(int32_t* state, const int16_t* in,
+                                                         int16_t* out, int out_len,
+                                                         int32_t* work, int stride) {
   if (out_len <= 0) return;
   int n = out_len / 3;
   if (out_len % 6 != 0) {
@@ -326,18 +333,20 @@ DYX_API DYX_AVX2_CLONES [[gnu::flatten]] void rspl_16to48(int32_t* state, const 
     rspl_up2int2short(work, (3 * n) / 2, out, state + 24, stride);
     return;
   }
-  // A mono stream gets its own build of the loop, with the stride known.
+  // A mono stream (and, down by 3, a stereo one) gets its own build of the loop, with
+  // the stride known.
   if (stride == 1)
     up_by_3(state, in, out, n / 2, work, 1);
   else
     up_by_3(state, in, out, n / 2, work, stride);
-  std::memcpy(state + 16, work + 2 * n + kHistory, kHistory * sizeof(int32_t));
+  history_out(state, work, 2 * n);
 }
 
 // Half-band low-pass, 3:2 down, down by 2. State words 0-15 are the low-pass stage,
 // 16-23 the last 8 values of the low-passed stream, 24-31 the down-by-2 stage.
-DYX_API DYX_AVX2_CLONES [[gnu::flatten]] void rspl_48to16(int32_t* state, const int16_t* in, int16_t* out,
-                                         int out_len, int32_t* work, int stride) {
+DYX_API DYX_AVX2_CLONES [[gnu::flatten]] void rspl_48to16(int32_t* state, const int16_t* in,
+                                                         int16_t* out, int out_len,
+                                                         int32_t* work, int stride) {
   if (out_len <= 0) return;
   if (out_len % 2 != 0) {
     rspl_lp2short2int(in, 3 * out_len, work + 16, state, stride);
@@ -352,7 +361,7 @@ DYX_API DYX_AVX2_CLONES [[gnu::flatten]] void rspl_48to16(int32_t* state, const 
     down_by_3(state, in, out, out_len / 2, work, 2);
   else
     down_by_3(state, in, out, out_len / 2, work, stride);
-  std::memcpy(state + 16, work + 3 * out_len + kHistory, kHistory * sizeof(int32_t));
+  history_out(state, work, 3 * out_len);
 }
 
 }  // extern "C"

@@ -4,7 +4,8 @@
 //
 // The all-pass passes of a stage are independent of each other wherever the
 // buffers do not overlap (which the interface requires), so each stage runs its
-// chains side by side in one loop over the samples, with the state in registers.
+// chains side by side, as the lanes of one vector step per sample, with the state
+// in registers.
 #include "rspl.h"
 
 #include <cstdint>
@@ -92,21 +93,21 @@ inline void fir_four_groups(const int32_t* in, int32_t* out, const int32_t (&tap
 
 extern "C" {
 
-DYX_API DYX_AVX2_CLONES void rspl_up2short2int(const int16_t* in, int len, int32_t* out, int32_t* state,
-                               int stride) {
+DYX_API DYX_AVX2_CLONES void rspl_up2short2int(const int16_t* in, int len, int32_t* out,
+                                               int32_t* state, int stride) {
   up2(len, state, Lifted{in, stride}, [&](ptrdiff_t i, int32_t wa, int32_t wb) {
     out[2 * i] = wa >> 15;
     out[2 * i + 1] = wb >> 15;
   });
 }
 
-DYX_API DYX_AVX2_CLONES void rspl_up2int2short(const int32_t* in, int len, int16_t* out, int32_t* state,
-                               int stride) {
+DYX_API DYX_AVX2_CLONES void rspl_up2int2short(const int32_t* in, int len, int16_t* out,
+                                               int32_t* state, int stride) {
   up2(len, state, [&](ptrdiff_t i) { return in[i]; }, Saturated{out, stride});
 }
 
-DYX_API DYX_AVX2_CLONES void rspl_upspl(int32_t* state, const int16_t* in, int16_t* out, int out_len,
-                        int stride) {
+DYX_API DYX_AVX2_CLONES void rspl_upspl(int32_t* state, const int16_t* in, int16_t* out,
+                                        int out_len, int stride) {
   up2(out_len >> 1, state, Lifted{in, stride}, Saturated{out, stride});
 }
 
@@ -114,8 +115,8 @@ DYX_API DYX_AVX2_CLONES void rspl_upspl(int32_t* state, const int16_t* in, int16
 // over the even sample (words 4-7). Odd output i: branch B over the even sample
 // (words 8-11) plus branch A over the odd sample (words 12-15). Word 12, the last
 // input of the last chain, carries the lifted last odd sample into the next call.
-DYX_API DYX_AVX2_CLONES void rspl_lp2short2int(const int16_t* in, int len, int32_t* out, int32_t* state,
-                               int stride) {
+DYX_API DYX_AVX2_CLONES void rspl_lp2short2int(const int16_t* in, int len, int32_t* out,
+                                               int32_t* state, int stride) {
   int n = len >> 1;
   if (n <= 0) return;
   LowPassChains ch(state, kLowPassWords);
@@ -135,8 +136,8 @@ DYX_API DYX_AVX2_CLONES void rspl_lp2short2int(const int16_t* in, int len, int32
 // 4-7); both halved values replace their inputs, and each pair gives one output.
 // Exactly len >> 1 outputs, whatever its parity: nothing past the block is read. Two
 // pairs at a time come in with one load; an odd last pair comes alone.
-DYX_API DYX_AVX2_CLONES void rspl_lp2int2short(int32_t* in, int len, int16_t* out, int32_t* state,
-                               int stride) {
+DYX_API DYX_AVX2_CLONES void rspl_lp2int2short(int32_t* in, int len, int16_t* out,
+                                               int32_t* state, int stride) {
   int n = len >> 1;
   if (n <= 0) return;
   Down2Chains ch(state, kDown2Words);
@@ -144,7 +145,8 @@ DYX_API DYX_AVX2_CLONES void rspl_lp2int2short(int32_t* in, int len, int16_t* ou
   for (; i + 1 < n; i += 2) {
     L::i32x4 v = L::load(in + 2 * i);
     L::i32x4 g0 = L::shr<1>(ch.step(v));
-    down2_finish(g0, L::shr<1>(ch.step(L::ext<2>(v, v))), in + 2 * i, out + i * stride, stride);
+    L::i32x4 g1 = L::shr<1>(ch.step(L::ext<2>(v, v)));
+    down2_finish(g0, g1, in + 2 * i, out + i * stride, stride);
   }
   if (i < n) {
     L::i32x4 h = L::shr<1>(ch.step(lanes_of(in[2 * i], in[2 * i + 1], 0, 0)));

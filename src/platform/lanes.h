@@ -357,7 +357,9 @@ inline i32x4x4 load4(const int32_t* p) { return vld4q_s32(p); }
 inline void store3(int32_t* p, i32x4x3 x) { vst3q_s32(p, x); }
 
 template <int n> inline i32x4 ext(i32x4 a, i32x4 b) { return vextq_s32(a, b, n); }
-inline i32x4 combine_low(i32x4 a, i32x4 b) { return vcombine_s32(vget_low_s32(a), vget_low_s32(b)); }
+inline i32x4 combine_low(i32x4 a, i32x4 b) {
+  return vcombine_s32(vget_low_s32(a), vget_low_s32(b));
+}
 inline i32x4 zip_low(i32x4 a, i32x4 b) { return vzip1q_s32(a, b); }
 inline i32x4 zip_high(i32x4 a, i32x4 b) { return vzip2q_s32(a, b); }
 inline i32x4 padd(i32x4 a, i32x4 b) { return vpaddq_s32(a, b); }
