@@ -6,9 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dsp/rspl_filters.h"
+#include "platform/arith.h"
 #include "platform/diag.h"
 
 namespace {
+
+using namespace dyx::rspl;
 
 // Record, then work buffer, then states; the record takes eight words.
 constexpr int kRecordWords = 8;
@@ -33,11 +37,221 @@ bool out_len_allowed(int conv, int out_len) {
 }
 
 // Brings the 8 history values kept in state words 16-23 in front of the new stretch
-// at work + 16 and keeps the last 8 values of the stretch for the next call. The
+// at work + 16, and keeps the last 8 values of the stretch for the next call. The
 // history goes in first: a stretch shorter than 8 takes part of it along.
-inline void carry_history(int32_t* state, int32_t* work, int stretch) {
+inline void history_in(const int32_t* state, int32_t* work) {
   std::memcpy(work + kHistory, state + 16, kHistory * sizeof(int32_t));
+}
+inline void history_out(int32_t* state, const int32_t* work, int stretch) {
   std::memcpy(state + 16, work + stretch + kHistory, kHistory * sizeof(int32_t));
+}
+inline void carry_history(int32_t* state, int32_t* work, int stretch) {
+  history_in(state, work);
+  history_out(state, work, stretch);
+}
+
+// The ratio-3 chains run their three stages together, a few samples at a time, so
+// that the all-pass chains of the first and the last stage, which do not wait for
+// each other, overlap: their steps alternate in the code, so that the processor
+// finds work of both in its window. Every value lands in the work buffer where the
+// stage-by-stage order puts it, and every stage step sees the same inputs, so
+// outputs, state and work buffer come out as if the stages ran one after the other.
+// The last stage trails the first by kLag units, which keeps its reads clear of the
+// first stage's most recent stores.
+constexpr int kLag = 2;
+
+// Runs units 0 ... units - 1 of a fused chain, the last two stages trailing the first
+// by kLag units: c.first(u) alone at the start, c.both(u, u - kLag) with the steps of
+// the first and the last stage alternating, c.rest(k) alone at the end.
+template <class Chain>
+[[gnu::always_inline]] inline void run_fused(Chain& c, ptrdiff_t units) {
+  ptrdiff_t u = 0;
+  for (; u < units && u < kLag; ++u) c.first(u);
+  for (; u < units; ++u) c.both(u, u - kLag);
+  for (; u < units + kLag; ++u) {
+    if (u >= kLag) c.rest(u - kLag);
+  }
+}
+
+// Up by 3 in units of 2 input samples: the up-by-2 stage makes 4 stream values, one
+// 4:3 group turns stream values 4j ... 4j + 7 (the history standing in front) into
+// 3, and the last up-by-2 stage makes 6 output samples of them.
+struct UpBy3 {
+  const int16_t* in;
+  int16_t* out;
+  int32_t* work;
+  int32_t* s;  // the doubled-rate stream: 8 history values, then the new ones
+  int stride;
+  Up2Chains up_first, up_last;
+
+  UpBy3(int32_t* state, const int16_t* in_, int16_t* out_, int32_t* work_, int stride_)
+      : in(in_), out(out_), work(work_), s(work_ + kHistory), stride(stride_),
+        up_first(state, kUp2Words), up_last(state + 24, kUp2Words) {}
+
+  L::i32x4 first_step(ptrdiff_t i) { return up_first.step(L::dup(lift(in[i * stride]))); }
+  void first_store(ptrdiff_t u, L::i32x4 w0, L::i32x4 w1) {
+    L::store(s + 8 + 4 * u, L::shr<15>(L::combine_low(w0, w1)));
+  }
+  // One 4:3 group in lanes 0-2 (lane 3 reads one word further and has zero taps).
+  L::i32x4 middle(ptrdiff_t k) {
+    static constexpr int32_t kTaps[8][4] = {
+        {kT[0][0], kT[1][0], kT[2][0], 0}, {kT[0][1], kT[1][1], kT[2][1], 0},
+        {kT[0][2], kT[1][2], kT[2][2], 0}, {kT[0][3], kT[1][3], kT[2][3], 0},
+        {kT[0][4], kT[1][4], kT[2][4], 0}, {kT[0][5], kT[1][5], kT[2][5], 0},
+        {kT[0][6], kT[1][6], kT[2][6], 0}, {kT[0][7], kT[1][7], kT[2][7], 0}};
+    L::i32x4 acc = L::dup(int32_t{16384});
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) acc = L::mla(acc, L::load(s + 4 * k + j), L::load(kTaps[j]));
+    work[3 * k] = L::get<0>(acc);
+    work[3 * k + 1] = L::get<1>(acc);
+    work[3 * k + 2] = L::get<2>(acc);
+    return acc;
+  }
+  void last_out(ptrdiff_t o, L::i32x4 w) {
+    out[o * stride] = dyx::sat16(L::get<0>(w) >> 15);
+    out[(o + 1) * stride] = dyx::sat16(L::get<1>(w) >> 15);
+  }
+  void last_step(ptrdiff_t o, int32_t t) { last_out(o, up_last.step(L::dup(t))); }
+
+  void first(ptrdiff_t u) {
+    L::i32x4 w0 = first_step(2 * u);
+    first_store(u, w0, first_step(2 * u + 1));
+  }
+  void both(ptrdiff_t u, ptrdiff_t k) {
+    L::i32x4 v = middle(k);
+    L::i32x4 w0 = L::dup(lift(in[2 * u * stride])), y0 = L::dup(L::get<0>(v));
+    step_both(up_first, w0, up_last, y0);
+    last_out(6 * k, y0);
+    L::i32x4 w1 = L::dup(lift(in[(2 * u + 1) * stride])), y1 = L::dup(L::get<1>(v));
+    step_both(up_first, w1, up_last, y1);
+    last_out(6 * k + 2, y1);
+    first_store(u, w0, w1);
+    last_step(6 * k + 4, L::get<2>(v));
+  }
+  void rest(ptrdiff_t k) {
+    L::i32x4 v = middle(k);
+    last_step(6 * k, L::get<0>(v));
+    last_step(6 * k + 2, L::get<1>(v));
+    last_step(6 * k + 4, L::get<2>(v));
+  }
+};
+
+// Down by 3 in units of 6 input samples: the low-pass stage makes 6 stream values,
+// two 3:2 groups turn stream values 6j ... 6j + 11 into 4, and the down-by-2 stage
+// makes 2 output samples of them.
+struct DownBy3 {
+  const int16_t* in;
+  int16_t* out;
+  int32_t* work;
+  int32_t* s;  // the low-passed stream: 8 history values, then the new ones
+  int stride;
+  ptrdiff_t units;
+  LowPassChains lp;
+  Down2Chains dn;
+  L::i32x4 t;  // the last low-pass input; lane 3 holds the lifted last odd sample
+
+  DownBy3(int32_t* state, const int16_t* in_, int16_t* out_, int32_t* work_, int stride_,
+          ptrdiff_t units_)
+      : in(in_), out(out_), work(work_), s(work_ + kHistory), stride(stride_), units(units_),
+        lp(state, kLowPassWords), dn(state + 24, kDown2Words), t(L::dup(state[12])) {}
+
+  // The 6 samples of unit u, lifted, each twice: l0 l0 l1 l1, l2 l2 l3 l3, l4 l4 l5 l5.
+  // A plain array and one channel of a stereo stream are read with two overlapping
+  // four-sample loads; the stereo loads reach one element past the channel's sample
+  // 5, which only the last unit must not do.
+  void pairs(ptrdiff_t u, L::i32x4 (&z)[3]) const {
+    const int16_t* x = in + 6 * u * stride;
+    if (stride == 1 || (stride == 2 && u + 1 < units)) {
+      L::i32x4 a = lift(stride == 1 ? L::load_widen(x) : L::load_widen_even(x));
+      L::i32x4 b = lift(stride == 1 ? L::load_widen(x + 2) : L::load_widen_even(x + 4));
+      z[0] = L::zip_low(a, a);
+      z[1] = L::zip_high(a, a);
+      z[2] = L::zip_high(b, b);
+      return;
+    }
+    for (int m = 0; m < 3; ++m) {
+      int32_t e = lift(x[2 * m * stride]), o = lift(x[(2 * m + 1) * stride]);
+      z[m] = lanes_of(e, e, o, o);
+    }
+  }
+  // Low-pass step over the samples of z, the odd sample before them taken from the
+  // last input: even output on (odd before, even), odd output on (even, odd). Halved.
+  L::i32x4 next_input(L::i32x4 z) {
+    t = L::ext<3>(t, z);
+    return t;
+  }
+  L::i32x4 first_step(L::i32x4 z) { return L::shr<1>(lp.step(next_input(z))); }
+  void first_store(ptrdiff_t u, L::i32x4 h0, L::i32x4 h1) {
+    L::store(s + 8 + 6 * u, L::shr<15>(L::padd(h0, h1)));
+  }
+  void first_store(ptrdiff_t u, L::i32x4 h2) {
+    L::i32x4 q = L::shr<15>(L::padd(h2, h2));
+    s[8 + 6 * u + 4] = L::get<0>(q);
+    s[8 + 6 * u + 5] = L::get<1>(q);
+  }
+  // Groups 2k and 2k + 1: lanes 0, 1 give both outputs of the first, lanes 2, 3
+  // those of the second, whose inputs stand 3 further on, so that their taps come
+  // one load later.
+  L::i32x4 middle(ptrdiff_t k) {
+    static constexpr int32_t kTaps[9][4] = {
+        {kU[0][0], kU[1][0], 0, 0},
+        {kU[0][1], kU[1][1], kU[0][0], kU[1][0]}, {kU[0][2], kU[1][2], kU[0][1], kU[1][1]},
+        {kU[0][3], kU[1][3], kU[0][2], kU[1][2]}, {kU[0][4], kU[1][4], kU[0][3], kU[1][3]},
+        {kU[0][5], kU[1][5], kU[0][4], kU[1][4]}, {kU[0][6], kU[1][6], kU[0][5], kU[1][5]},
+        {kU[0][7], kU[1][7], kU[0][6], kU[1][6]}, {0, 0, kU[0][7], kU[1][7]}};
+    L::i32x4 acc = L::dup(int32_t{16384});
+#pragma GCC unroll 9
+    for (int p = 0; p < 9; ++p) acc = L::mla(acc, L::load(s + 6 * k + p), L::load(kTaps[p]));
+    return acc;
+  }
+  // Down-by-2 step over the pair in lanes 0, 1 of v, halved.
+  L::i32x4 last_step(L::i32x4 v) { return L::shr<1>(dn.step(v)); }
+  void last_store(ptrdiff_t k, L::i32x4 g0, L::i32x4 g1) {
+    down2_finish(g0, g1, work + 4 * k, out + 2 * k * stride, stride);
+  }
+
+  void first(ptrdiff_t u) {
+    L::i32x4 z[3];
+    pairs(u, z);
+    L::i32x4 h0 = first_step(z[0]);
+    first_store(u, h0, first_step(z[1]));
+    first_store(u, first_step(z[2]));
+  }
+  void both(ptrdiff_t u, ptrdiff_t k) {
+    L::i32x4 z[3];
+    pairs(u, z);
+    L::i32x4 v = middle(k);
+    L::i32x4 h0 = next_input(z[0]), g0 = v;
+    step_both(lp, h0, dn, g0);
+    L::i32x4 h1 = next_input(z[1]), g1 = L::ext<2>(v, v);
+    step_both(lp, h1, dn, g1);
+    first_store(u, L::shr<1>(h0), L::shr<1>(h1));
+    first_store(u, first_step(z[2]));
+    last_store(k, L::shr<1>(g0), L::shr<1>(g1));
+  }
+  void rest(ptrdiff_t k) {
+    L::i32x4 v = middle(k);
+    L::i32x4 g0 = last_step(v);
+    last_store(k, g0, last_step(L::ext<2>(v, v)));
+  }
+};
+
+[[gnu::always_inline]] inline void up_by_3(int32_t* state, const int16_t* in, int16_t* out,
+                                           int units, int32_t* work, int stride) {
+  history_in(state, work);
+  UpBy3 c(state, in, out, work, stride);
+  run_fused(c, units);
+  c.up_first.save(state);
+  c.up_last.save(state + 24);
+}
+
+[[gnu::always_inline]] inline void down_by_3(int32_t* state, const int16_t* in, int16_t* out,
+                                             int units, int32_t* work, int stride) {
+  history_in(state, work);
+  DownBy3 c(state, in, out, work, stride, units);
+  run_fused(c, units);
+  c.lp.save(state);
+  c.dn.save(state + 24);
 }
 
 }  // namespace
@@ -107,25 +321,47 @@ DYX_API void rspl_destroy(rspl_handle* h) { free(h); }
 
 // Up by 2, 4:3 down, up by 2. State words 0-7 and 24-31 are the two up-by-2 stages,
 // 16-23 the last 8 values of the doubled-rate stream.
-DYX_API void rspl_16to48(int32_t* state, const int16_t* in, int16_t* out, int out_len,
-                         int32_t* work, int stride) {
+DYX_API DYX_AVX2_CLONES [[gnu::flatten]] void rspl_16to48(int32_t* state, const int16_t* in,
+                                                         int16_t* out, int out_len,
+                                                         int32_t* work, int stride) {
   if (out_len <= 0) return;
   int n = out_len / 3;
-  rspl_up2short2int(in, n, work + 16, state, stride);
-  carry_history(state, work, 2 * n);
-  rspl_32to24(work + kHistory, work, out_len / 6);
-  rspl_up2int2short(work, (3 * n) / 2, out, state + 24, stride);
+  if (out_len % 6 != 0) {
+    rspl_up2short2int(in, n, work + 16, state, stride);
+    carry_history(state, work, 2 * n);
+    rspl_32to24(work + kHistory, work, out_len / 6);
+    rspl_up2int2short(work, (3 * n) / 2, out, state + 24, stride);
+    return;
+  }
+  // A mono stream (and, down by 3, a stereo one) gets its own build of the loop, with
+  // the stride known.
+  if (stride == 1)
+    up_by_3(state, in, out, n / 2, work, 1);
+  else
+    up_by_3(state, in, out, n / 2, work, stride);
+  history_out(state, work, 2 * n);
 }
 
 // Half-band low-pass, 3:2 down, down by 2. State words 0-15 are the low-pass stage,
 // 16-23 the last 8 values of the low-passed stream, 24-31 the down-by-2 stage.
-DYX_API void rspl_48to16(int32_t* state, const int16_t* in, int16_t* out, int out_len,
-                         int32_t* work, int stride) {
+DYX_API DYX_AVX2_CLONES [[gnu::flatten]] void rspl_48to16(int32_t* state, const int16_t* in,
+                                                         int16_t* out, int out_len,
+                                                         int32_t* work, int stride) {
   if (out_len <= 0) return;
-  rspl_lp2short2int(in, 3 * out_len, work + 16, state, stride);
-  carry_history(state, work, 3 * out_len);
-  rspl_48to32(work + kHistory, work, (size_t)out_len);
-  rspl_lp2int2short(work, 2 * out_len, out, state + 24, stride);
+  if (out_len % 2 != 0) {
+    rspl_lp2short2int(in, 3 * out_len, work + 16, state, stride);
+    carry_history(state, work, 3 * out_len);
+    rspl_48to32(work + kHistory, work, (size_t)out_len);
+    rspl_lp2int2short(work, 2 * out_len, out, state + 24, stride);
+    return;
+  }
+  if (stride == 1)
+    down_by_3(state, in, out, out_len / 2, work, 1);
+  else if (stride == 2)
+    down_by_3(state, in, out, out_len / 2, work, 2);
+  else
+    down_by_3(state, in, out, out_len / 2, work, stride);
+  history_out(state, work, 3 * out_len);
 }
 
 }  // extern "C"

@@ -4,70 +4,29 @@
 //
 // The all-pass passes of a stage are independent of each other wherever the
 // buffers do not overlap (which the interface requires), so each stage runs its
-// chains side by side in one loop over the samples, with the state in registers.
+// chains side by side, as the lanes of one vector step per sample, with the state
+// in registers.
 #include "rspl.h"
 
 #include <cstdint>
 
+#include "dsp/rspl_filters.h"
 #include "platform/arith.h"
-#include "platform/lanes.h"
 
 namespace {
 
-namespace L = dyx::lanes;
+using namespace dyx::rspl;
 
-// Three all-pass sections in series. State words, in order: last input of
-// section 1, last outputs of sections 1, 2 and 3.
-template <int32_t C0, int32_t C1, int32_t C2>
-struct AllPass {
-  int32_t s0, s1, s2, s3;
-
-  explicit AllPass(const int32_t* st) : s0(st[0]), s1(st[1]), s2(st[2]), s3(st[3]) {}
-  void save(int32_t* st) const {
-    st[0] = s0;
-    st[1] = s1;
-    st[2] = s2;
-    st[3] = s3;
-  }
-
-  // Section 1 rounds; sections 2 and 3 shift and then add one to a negative result.
-  static int32_t shift_up_neg(int32_t diff) {
-    int32_t d = diff >> 14;
-    return d + (d < 0);
-  }
-  int32_t step(int32_t t) {
-    int32_t u = s0 + ((t - s1 + 8192) >> 14) * C0;
-    s0 = t;
-    int32_t v = s1 + shift_up_neg(u - s2) * C1;
-    s1 = u;
-    int32_t w = s2 + shift_up_neg(v - s3) * C2;
-    s2 = v;
-    s3 = w;
-    return w;
-  }
-};
-
-using BranchA = AllPass<821, 6110, 12382>;
-using BranchB = AllPass<3050, 9368, 15063>;
-
-// A 16-bit sample on the chains' scale, with half the unit that the final >> 15 drops.
-inline int32_t lift(int16_t x) { return x * 32768 + 16384; }
-
-// Both up-by-2 chains over len inputs: branch A (words 4-7) gives the even output,
-// branch B (words 0-3) the odd one. Emit receives (i, even w, odd w).
+// Both up-by-2 chains over len inputs. Emit receives (i, even w, odd w).
 template <class Lift, class Emit>
 inline void up2(int len, int32_t* state, Lift get, Emit put) {
   if (len <= 0) return;
-  BranchB b(state);
-  BranchA a(state + 4);
+  Up2Chains ch(state, kUp2Words);
   for (ptrdiff_t i = 0; i < len; ++i) {
-    int32_t t = get(i);
-    int32_t wa = a.step(t);
-    int32_t wb = b.step(t);
-    put(i, wa, wb);
+    L::i32x4 w = ch.step(L::dup(get(i)));
+    put(i, L::get<0>(w), L::get<1>(w));
   }
-  b.save(state);
-  a.save(state + 4);
+  ch.save(state);
 }
 
 // Sample i of a strided 16-bit channel, lifted.
@@ -91,17 +50,6 @@ inline bool disjoint(const int32_t* a, size_t na, const int32_t* b, size_t nb) {
   auto pa = reinterpret_cast<uintptr_t>(a), pb = reinterpret_cast<uintptr_t>(b);
   return pa + na * sizeof(int32_t) <= pb || pb + nb * sizeof(int32_t) <= pa;
 }
-
-// Taps of the fractional stages; each row adds up to about 2^15.
-constexpr int32_t kT[3][8] = {
-    {767, -2362, 2434, 24406, 10620, -3838, 721, 90},
-    {386, -381, -2646, 19062, 19062, -2646, -381, 386},
-    {90, 721, -3838, 10620, 24406, 2434, -2362, 767},
-};
-constexpr int32_t kU[2][8] = {
-    {778, -2050, 1087, 23285, 12903, -3783, 441, 222},
-    {222, 441, -3783, 12903, 23285, 1087, -2050, 778},
-};
 
 // One group of a fractional stage: R outputs from the R + 7 inputs at in, all read
 // before any output is written, so out may coincide with in or lie before it.
@@ -145,21 +93,21 @@ inline void fir_four_groups(const int32_t* in, int32_t* out, const int32_t (&tap
 
 extern "C" {
 
-DYX_API void rspl_up2short2int(const int16_t* in, int len, int32_t* out, int32_t* state,
-                               int stride) {
+DYX_API DYX_AVX2_CLONES void rspl_up2short2int(const int16_t* in, int len, int32_t* out,
+                                               int32_t* state, int stride) {
   up2(len, state, Lifted{in, stride}, [&](ptrdiff_t i, int32_t wa, int32_t wb) {
     out[2 * i] = wa >> 15;
     out[2 * i + 1] = wb >> 15;
   });
 }
 
-DYX_API void rspl_up2int2short(const int32_t* in, int len, int16_t* out, int32_t* state,
-                               int stride) {
+DYX_API DYX_AVX2_CLONES void rspl_up2int2short(const int32_t* in, int len, int16_t* out,
+                                               int32_t* state, int stride) {
   up2(len, state, [&](ptrdiff_t i) { return in[i]; }, Saturated{out, stride});
 }
 
-DYX_API void rspl_upspl(int32_t* state, const int16_t* in, int16_t* out, int out_len,
-                        int stride) {
+DYX_API DYX_AVX2_CLONES void rspl_upspl(int32_t* state, const int16_t* in, int16_t* out,
+                                        int out_len, int stride) {
   up2(out_len >> 1, state, Lifted{in, stride}, Saturated{out, stride});
 }
 
@@ -167,51 +115,52 @@ DYX_API void rspl_upspl(int32_t* state, const int16_t* in, int16_t* out, int out
 // over the even sample (words 4-7). Odd output i: branch B over the even sample
 // (words 8-11) plus branch A over the odd sample (words 12-15). Word 12, the last
 // input of the last chain, carries the lifted last odd sample into the next call.
-DYX_API void rspl_lp2short2int(const int16_t* in, int len, int32_t* out, int32_t* state,
-                               int stride) {
+DYX_API DYX_AVX2_CLONES void rspl_lp2short2int(const int16_t* in, int len, int32_t* out,
+                                               int32_t* state, int stride) {
   int n = len >> 1;
   if (n <= 0) return;
+  LowPassChains ch(state, kLowPassWords);
   int32_t prev_odd = state[12];
-  BranchB even_b(state);
-  BranchA even_a(state + 4);
-  BranchB odd_b(state + 8);
-  BranchA odd_a(state + 12);
   for (ptrdiff_t i = 0; i < n; ++i) {
     int32_t te = lift(in[2 * i * stride]);
     int32_t to = lift(in[(2 * i + 1) * stride]);
-    out[2 * i] = ((even_b.step(prev_odd) >> 1) + (even_a.step(te) >> 1)) >> 15;
-    out[2 * i + 1] = ((odd_b.step(te) >> 1) + (odd_a.step(to) >> 1)) >> 15;
+    L::i32x4 h = L::shr<1>(ch.step(lanes_of(prev_odd, te, te, to)));
+    out[2 * i] = (L::get<0>(h) + L::get<1>(h)) >> 15;
+    out[2 * i + 1] = (L::get<2>(h) + L::get<3>(h)) >> 15;
     prev_odd = to;
   }
-  even_b.save(state);
-  even_a.save(state + 4);
-  odd_b.save(state + 8);
-  odd_a.save(state + 12);
+  ch.save(state);
 }
 
 // Branch B over the even positions (words 0-3), branch A over the odd ones (words
 // 4-7); both halved values replace their inputs, and each pair gives one output.
-// Exactly len >> 1 outputs, whatever its parity: nothing past the block is read.
-DYX_API void rspl_lp2int2short(int32_t* in, int len, int16_t* out, int32_t* state,
-                               int stride) {
+// Exactly len >> 1 outputs, whatever its parity: nothing past the block is read. Two
+// pairs at a time come in with one load; an odd last pair comes alone.
+DYX_API DYX_AVX2_CLONES void rspl_lp2int2short(int32_t* in, int len, int16_t* out,
+                                               int32_t* state, int stride) {
   int n = len >> 1;
   if (n <= 0) return;
-  BranchB b(state);
-  BranchA a(state + 4);
-  for (ptrdiff_t i = 0; i < n; ++i) {
-    int32_t e = b.step(in[2 * i]) >> 1;
-    int32_t o = a.step(in[2 * i + 1]) >> 1;
+  Down2Chains ch(state, kDown2Words);
+  ptrdiff_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    L::i32x4 v = L::load(in + 2 * i);
+    L::i32x4 g0 = L::shr<1>(ch.step(v));
+    L::i32x4 g1 = L::shr<1>(ch.step(L::ext<2>(v, v)));
+    down2_finish(g0, g1, in + 2 * i, out + i * stride, stride);
+  }
+  if (i < n) {
+    L::i32x4 h = L::shr<1>(ch.step(lanes_of(in[2 * i], in[2 * i + 1], 0, 0)));
+    int32_t e = L::get<0>(h), o = L::get<1>(h);
     in[2 * i] = e;
     in[2 * i + 1] = o;
     out[i * stride] = dyx::sat16((e + o) >> 15);
   }
-  b.save(state);
-  a.save(state + 4);
+  ch.save(state);
 }
 
 // The four-lane path keeps at least one group for the one-group path, so that its
 // loads (up to in[4k + 23]) stay inside in[0 .. 4K + 5].
-DYX_API void rspl_32to24(const int32_t* in, int32_t* out, int K) {
+DYX_API DYX_AVX2_CLONES void rspl_32to24(const int32_t* in, int32_t* out, int K) {
   if (K <= 0) return;
   size_t k = 0, groups = (size_t)K;
   if (groups >= 5 && disjoint(out, 3 * groups, in, 4 * groups + 6)) {
@@ -223,7 +172,7 @@ DYX_API void rspl_32to24(const int32_t* in, int32_t* out, int K) {
   for (; k < groups; ++k) fir_group(in + 4 * k, out + 3 * k, kT);
 }
 
-DYX_API void rspl_48to32(const int32_t* in, int32_t* out, size_t K) {
+DYX_API DYX_AVX2_CLONES void rspl_48to32(const int32_t* in, int32_t* out, size_t K) {
   size_t k = 0;
   if (K >= 5 && disjoint(out, 2 * K, in, 3 * K + 6)) {
     for (; k + 4 < K; k += 4)

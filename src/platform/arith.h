@@ -79,6 +79,17 @@ inline int32_t f2i_trunc_sat(double x) {
 #endif
 #endif
 
+// x86-64's baseline has no four-lane 32-bit multiply (pmulld came with SSE4.1):
+// integer vector code marked with this gets a second build with AVX2, chosen at load
+// time when the CPU has it. Integer arithmetic gives the same bits in both builds.
+#ifndef DYX_AVX2_CLONES
+#if defined(__x86_64__) && defined(__ELF__)
+#define DYX_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define DYX_AVX2_CLONES
+#endif
+#endif
+
 // x unchanged, hidden from the optimiser: a product with a sign factor of +-1 then stays
 // a multiplication (a NaN keeps its sign) instead of becoming a negation.
 inline float opaque(float x) {

@@ -202,7 +202,7 @@ inline i32x4 to_i32_away(f32x4 a) {
   return i32x4{f2i_round_away_sat(a[0]), f2i_round_away_sat(a[1]), f2i_round_away_sat(a[2]),
                f2i_round_away_sat(a[3])};
 }
-inline i32x4 widen(i16x4 a) { return i32x4{a[0], a[1], a[2], a[3]}; }
+inline i32x4 widen(i16x4 a) { return __builtin_convertvector(a, i32x4); }
 inline i16x4 narrow_sat(i32x4 a) { return i16x4{sat16(a[0]), sat16(a[1]), sat16(a[2]), sat16(a[3])}; }
 inline i16x4 narrow(i32x4 a) {
   return i16x4{(int16_t)a[0], (int16_t)a[1], (int16_t)a[2], (int16_t)a[3]};
@@ -220,6 +220,36 @@ struct i32x4x4 { i32x4 val[4]; };
 inline i32x4x3 load3(const int32_t* p) { return load_n<i32x4x3>(p); }
 inline i32x4x4 load4(const int32_t* p) { return load_n<i32x4x4>(p); }
 inline void store3(int32_t* p, i32x4x3 x) { store_n(p, x); }
+
+// Arm EXT on int32 lanes; the low halves of a and b, joined; ZIP1 and ZIP2 (a0 b0
+// a1 b1 and a2 b2 a3 b3); pairwise sums (ADDP): a0 + a1, a2 + a3, b0 + b1, b2 + b3,
+// wrapping.
+template <int n> inline i32x4 ext(i32x4 a, i32x4 b) {
+  static_assert(n >= 0 && n <= 3);
+  return __builtin_shufflevector(a, b, n, n + 1, n + 2, n + 3);
+}
+inline i32x4 combine_low(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 0, 1, 4, 5); }
+inline i32x4 zip_low(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 0, 4, 1, 5); }
+inline i32x4 zip_high(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 2, 6, 3, 7); }
+inline i32x4 padd(i32x4 a, i32x4 b) {
+  return add(__builtin_shufflevector(a, b, 0, 2, 4, 6), __builtin_shufflevector(a, b, 1, 3, 5, 7));
+}
+// Four int16 values from memory, widened: one 8-byte load into the low half of a
+// register (building the 8-byte vector in memory first would stall the load), and
+// the even ones of eight.
+inline i32x4 load_widen(const int16_t* p) {
+  typedef int64_t i64x2 __attribute__((vector_size(16)));
+  int64_t b;
+  std::memcpy(&b, p, sizeof b);
+  i16x8 v = (i16x8)(i64x2{b, 0});
+  return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), i32x4);
+}
+// p[0], p[2], p[4], p[6], widened (reads p[0] ... p[7]).
+inline i32x4 load_widen_even(const int16_t* p) {
+  i16x8 v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 2, 4, 6), i32x4);
+}
 
 }  // namespace lanes_portable
 
@@ -325,6 +355,16 @@ typedef int32x4x4_t i32x4x4;
 inline i32x4x3 load3(const int32_t* p) { return vld3q_s32(p); }
 inline i32x4x4 load4(const int32_t* p) { return vld4q_s32(p); }
 inline void store3(int32_t* p, i32x4x3 x) { vst3q_s32(p, x); }
+
+template <int n> inline i32x4 ext(i32x4 a, i32x4 b) { return vextq_s32(a, b, n); }
+inline i32x4 combine_low(i32x4 a, i32x4 b) {
+  return vcombine_s32(vget_low_s32(a), vget_low_s32(b));
+}
+inline i32x4 zip_low(i32x4 a, i32x4 b) { return vzip1q_s32(a, b); }
+inline i32x4 zip_high(i32x4 a, i32x4 b) { return vzip2q_s32(a, b); }
+inline i32x4 padd(i32x4 a, i32x4 b) { return vpaddq_s32(a, b); }
+inline i32x4 load_widen(const int16_t* p) { return vmovl_s16(vld1_s16(p)); }
+inline i32x4 load_widen_even(const int16_t* p) { return vmovl_s16(vld2_s16(p).val[0]); }
 
 }  // namespace lanes_neon
 namespace lanes = lanes_neon;
