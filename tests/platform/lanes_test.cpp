@@ -252,6 +252,16 @@ const Op kOps[] = {
     OP("ext<1>", kFloats, put(out, 0, V::ext<1>(A, B))),
     OP("ext<2>", kFloats, put(out, 0, V::ext<2>(A, B))),
     OP("ext<3>", kFloats, put(out, 0, V::ext<3>(A, B))),
+    OP("ext_i32<0>", kInts, put(out, 0, V::ext<0>(IA, IB))),
+    OP("ext_i32<1>", kInts, put(out, 0, V::ext<1>(IA, IB))),
+    OP("ext_i32<2>", kInts, put(out, 0, V::ext<2>(IA, IB))),
+    OP("ext_i32<3>", kInts, put(out, 0, V::ext<3>(IA, IB))),
+    OP("combine_low", kInts, put(out, 0, V::combine_low(IA, IB))),
+    OP("zip", kInts, put(out, 0, V::zip_low(IA, IB)); put(out, 1, V::zip_high(IA, IB))),
+    OP("padd", kInts, put(out, 0, V::padd(IA, IB))),
+    OP("load_widen", kInts, put(out, 0, V::load_widen(in.h)); put(out, 1, V::load_widen(in.h + 5))),
+    OP("load_widen_even", kInts,
+       put(out, 0, V::load_widen_even(in.h)); put(out, 1, V::load_widen_even(in.h + 3))),
 };
 #undef OP
 #undef A
