@@ -21,31 +21,31 @@ inline double from_bits64(uint64_t b) { return std::bit_cast<double>(b); }
 // covers them; scalar code uses the dyx:: forms below, single instructions on aarch64.
 namespace generic {
 
+// The result of a conversion whose input lies outside the int32 range: the bound on
+// its side, 0 for a NaN. The fast paths test the magnitude once and come here rarely.
+inline int32_t saturated(float x) { return x != x ? 0 : (x > 0.0f ? INT32_MAX : INT32_MIN); }
+
 // FCVTZS: truncate toward zero, saturate at the int32 bounds, NaN gives 0.
 inline int32_t f2i_trunc_sat(float x) {
-  if (x != x) return 0;
-  if (x >= 2147483648.0f) return INT32_MAX;
-  if (x <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(x);
+  if (std::fabs(x) < 2147483648.0f) return static_cast<int32_t>(x);
+  return saturated(x);
 }
 
 // FCVTAS: round to nearest with ties away from zero, saturate, NaN gives 0.
 // Below 2^31 in magnitude x +- 0.5 is exact in double, so truncation finishes the
 // job without a call into the maths library.
 inline int32_t f2i_round_away_sat(float x) {
-  if (x != x) return 0;
-  if (x >= 2147483648.0f) return INT32_MAX;
-  if (x <= -2147483648.0f) return INT32_MIN;
-  const double d = x;
-  return static_cast<int32_t>(d + std::copysign(0.5, d));
+  if (std::fabs(x) < 2147483648.0f) {
+    const double d = x;
+    return static_cast<int32_t>(d + std::copysign(0.5, d));
+  }
+  return saturated(x);
 }
 
 // FCVTNS: round to nearest with ties to even, saturate, NaN gives 0.
 inline int32_t f2i_round_even_sat(float x) {
-  if (x != x) return 0;
-  if (x >= 2147483648.0f) return INT32_MAX;
-  if (x <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(std::nearbyint(x));
+  if (std::fabs(x) < 2147483648.0f) return static_cast<int32_t>(std::nearbyint(x));
+  return saturated(x);
 }
 
 }  // namespace generic
