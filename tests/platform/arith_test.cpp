@@ -35,4 +35,38 @@ TEST(Arith, HalfAwayRoundingMatchesArmConversion) {
   }
 }
 
+TEST(Arith, ConversionsAtTheEdges) {
+  // Truncation, half-away and half-even rounding: NaN gives 0, the bounds saturate.
+  struct Case {
+    float x;
+    int32_t trunc, away, even;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {std::nanf(""), 0, 0, 0},
+      {-std::nanf(""), 0, 0, 0},
+      {inf, INT32_MAX, INT32_MAX, INT32_MAX},
+      {-inf, INT32_MIN, INT32_MIN, INT32_MIN},
+      {2147483648.0f, INT32_MAX, INT32_MAX, INT32_MAX},
+      {-2147483648.0f, INT32_MIN, INT32_MIN, INT32_MIN},
+      {-2147483904.0f, INT32_MIN, INT32_MIN, INT32_MIN},
+      {2147483520.0f, 2147483520, 2147483520, 2147483520},
+      {0.5f, 0, 1, 0},
+      {-0.5f, 0, -1, 0},
+      {1.5f, 1, 2, 2},
+      {-2.5f, -2, -3, -2},
+      {0.49999997f, 0, 0, 0},
+      {-0.0f, 0, 0, 0},
+      {1e-45f, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dyx::f2i_trunc_sat(c.x), c.trunc) << c.x;
+    EXPECT_EQ(dyx::f2i_round_away_sat(c.x), c.away) << c.x;
+    EXPECT_EQ(dyx::f2i_round_even_sat(c.x), c.even) << c.x;
+    EXPECT_EQ(dyx::generic::f2i_trunc_sat(c.x), c.trunc) << c.x;
+    EXPECT_EQ(dyx::generic::f2i_round_away_sat(c.x), c.away) << c.x;
+    EXPECT_EQ(dyx::generic::f2i_round_even_sat(c.x), c.even) << c.x;
+  }
+}
+
 }  // namespace
