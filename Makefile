@@ -1,12 +1,13 @@
 # make        installs what is missing, builds build/libtambrel_common.so, runs the example
-# make check  every test: native, native under ASan+UBSan, aarch64 under qemu
+# make check  every test: native, native under ASan+UBSan, x86-64 baseline and
+#             aarch64 under qemu
 # make bench  builds the benchmarks (not run by CI)
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
 CTEST = ctest --output-on-failure -j $(JOBS)
 
-.PHONY: all deps build example check check-native check-asan check-aarch64 bench clean
+.PHONY: all deps build example check check-native check-asan check-baseline check-aarch64 bench clean
 
 all: example
 
@@ -24,6 +25,7 @@ check: deps
 	@status=0; \
 	$(MAKE) --no-print-directory check-native || status=1; \
 	$(MAKE) --no-print-directory check-asan || status=1; \
+	$(MAKE) --no-print-directory check-baseline || status=1; \
 	$(MAKE) --no-print-directory check-aarch64 || status=1; \
 	exit $$status
 
@@ -39,6 +41,18 @@ check-asan:
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(CTEST)
 
+# On x86-64 the library also carries builds for CPUs without FMA and AVX2, chosen at
+# load time; qemu's Westmere model makes the loader choose them.
+check-baseline:
+ifeq ($(shell uname -m),x86_64)
+	@echo "==== x86-64 baseline (no FMA, no AVX2) under qemu-x86_64 -cpu Westmere ===="
+	cmake -S . -B build-baseline $(CMAKE_GEN) "-DDYX_TEST_EMULATOR=qemu-x86_64;-cpu;Westmere"
+	cmake --build build-baseline -j $(JOBS)
+	cd build-baseline && $(CTEST)
+else
+	@echo "==== x86-64 baseline: not an x86-64 host, skipped ===="
+endif
+
 check-aarch64:
 	@echo "==== aarch64 under qemu-aarch64 ===="
 	cmake -S . -B build-aarch64 $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
@@ -52,4 +66,4 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 
 clean:
-	rm -rf build build-check build-asan build-aarch64 build-bench
+	rm -rf build build-check build-asan build-baseline build-aarch64 build-bench
