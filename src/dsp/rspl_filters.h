@@ -86,9 +86,11 @@ struct AllPass4 {
 inline void down2_finish(L::i32x4 g0, L::i32x4 g1, int32_t* p, int16_t* y, ptrdiff_t stride) {
   L::i32x4 g = L::combine_low(g0, g1);
   L::store(p, g);
-  L::i32x4 sum = L::shr<15>(L::padd(g, g));
-  y[0] = dyx::sat16(L::get<0>(sum));
-  y[stride] = dyx::sat16(L::get<1>(sum));
+  // Saturated in the lanes: the two clamps then take one instruction each.
+  L::i32x4 sum = L::min(L::max(L::shr<15>(L::padd(g, g)), L::dup(int32_t{-32768})),
+                        L::dup(int32_t{32767}));
+  y[0] = static_cast<int16_t>(L::get<0>(sum));
+  y[stride] = static_cast<int16_t>(L::get<1>(sum));
 }
 
 // One step of two independent sets of chains, their sections alternating, so that

@@ -235,20 +235,22 @@ inline i32x4 padd(i32x4 a, i32x4 b) {
   return add(__builtin_shufflevector(a, b, 0, 2, 4, 6), __builtin_shufflevector(a, b, 1, 3, 5, 7));
 }
 // Four int16 values from memory, widened: one 8-byte load into the low half of a
-// register (building the 8-byte vector in memory first would stall the load), and
-// the even ones of eight.
+// register (building the 8-byte vector in memory first would stall the load), each
+// value put in the high half of its lane by interleaving with zeros and shifted
+// back down (a four-lane conversion is split into two halves by the compiler), and
+// the even ones of eight, brought down from the high half of their lanes likewise.
 inline i32x4 load_widen(const int16_t* p) {
   typedef int64_t i64x2 __attribute__((vector_size(16)));
   int64_t b;
   std::memcpy(&b, p, sizeof b);
-  i16x8 v = (i16x8)(i64x2{b, 0});
-  return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), i32x4);
+  i16x8 v = (i16x8)(i64x2{b, 0}), z = {};
+  return (i32x4)__builtin_shufflevector(z, v, 0, 8, 1, 9, 2, 10, 3, 11) >> 16;
 }
 // p[0], p[2], p[4], p[6], widened (reads p[0] ... p[7]).
 inline i32x4 load_widen_even(const int16_t* p) {
   i16x8 v;
   std::memcpy(&v, p, sizeof v);
-  return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 2, 4, 6), i32x4);
+  return shr<16>(shl<16>((i32x4)v));
 }
 
 }  // namespace lanes_portable
