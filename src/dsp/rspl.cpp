@@ -145,25 +145,23 @@ struct DownBy3 {
   int32_t* work;
   int32_t* s;  // the low-passed stream: 8 history values, then the new ones
   int stride;
-  ptrdiff_t units;
   LowPassChains lp;
   Down2Chains dn;
   L::i32x4 t;  // the last low-pass input; lane 3 holds the lifted last odd sample
 
-  DownBy3(int32_t* state, const int16_t* in_, int16_t* out_, int32_t* work_, int stride_,
-          ptrdiff_t units_)
-      : in(in_), out(out_), work(work_), s(work_ + kHistory), stride(stride_), units(units_),
+  DownBy3(int32_t* state, const int16_t* in_, int16_t* out_, int32_t* work_, int stride_)
+      : in(in_), out(out_), work(work_), s(work_ + kHistory), stride(stride_),
         lp(state, kLowPassWords), dn(state + 24, kDown2Words), t(L::dup(state[12])) {}
 
   // The 6 samples of unit u, lifted, each twice: l0 l0 l1 l1, l2 l2 l3 l3, l4 l4 l5 l5.
   // A plain array and one channel of a stereo stream are read with two overlapping
-  // four-sample loads; the stereo loads reach one element past the channel's sample
-  // 5, which only the last unit must not do.
+  // four-sample loads; the second stereo load starts one element early and takes the
+  // odd elements, so that it ends on the channel's sample 5.
   void pairs(ptrdiff_t u, L::i32x4 (&z)[3]) const {
     const int16_t* x = in + 6 * u * stride;
-    if (stride == 1 || (stride == 2 && u + 1 < units)) {
+    if (stride == 1 || stride == 2) {
       L::i32x4 a = lift(stride == 1 ? L::load_widen(x) : L::load_widen_even(x));
-      L::i32x4 b = lift(stride == 1 ? L::load_widen(x + 2) : L::load_widen_even(x + 4));
+      L::i32x4 b = lift(stride == 1 ? L::load_widen(x + 2) : L::load_widen_odd(x + 3));
       z[0] = L::zip_low(a, a);
       z[1] = L::zip_high(a, a);
       z[2] = L::zip_high(b, b);
@@ -248,7 +246,7 @@ struct DownBy3 {
 [[gnu::always_inline]] inline void down_by_3(int32_t* state, const int16_t* in, int16_t* out,
                                              int units, int32_t* work, int stride) {
   history_in(state, work);
-  DownBy3 c(state, in, out, work, stride, units);
+  DownBy3 c(state, in, out, work, stride);
   run_fused(c, units);
   c.lp.save(state);
   c.dn.save(state + 24);

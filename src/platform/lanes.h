@@ -252,6 +252,12 @@ inline i32x4 load_widen_even(const int16_t* p) {
   std::memcpy(&v, p, sizeof v);
   return shr<16>(shl<16>((i32x4)v));
 }
+// p[1], p[3], p[5], p[7], widened (reads p[0] ... p[7]).
+inline i32x4 load_widen_odd(const int16_t* p) {
+  i16x8 v;
+  std::memcpy(&v, p, sizeof v);
+  return shr<16>((i32x4)v);
+}
 
 }  // namespace lanes_portable
 
@@ -367,6 +373,7 @@ inline i32x4 zip_high(i32x4 a, i32x4 b) { return vzip2q_s32(a, b); }
 inline i32x4 padd(i32x4 a, i32x4 b) { return vpaddq_s32(a, b); }
 inline i32x4 load_widen(const int16_t* p) { return vmovl_s16(vld1_s16(p)); }
 inline i32x4 load_widen_even(const int16_t* p) { return vmovl_s16(vld2_s16(p).val[0]); }
+inline i32x4 load_widen_odd(const int16_t* p) { return vmovl_s16(vld2_s16(p).val[1]); }
 
 }  // namespace lanes_neon
 namespace lanes = lanes_neon;
