@@ -189,17 +189,21 @@ struct DownBy3 {
   }
   // Groups 2k and 2k + 1: lanes 0, 1 give both outputs of the first, lanes 2, 3
   // those of the second, whose inputs stand 3 further on, so that their taps come
-  // one load later.
+  // one load later. The first group's first taps and the second group's last ones
+  // share one product, on the first two values of the first load beside the last
+  // two of the ninth.
   L::i32x4 middle(ptrdiff_t k) {
-    static constexpr int32_t kTaps[9][4] = {
-        {kU[0][0], kU[1][0], 0, 0},
+    static constexpr int32_t kTaps[8][4] = {
+        {kU[0][0], kU[1][0], kU[0][7], kU[1][7]},
         {kU[0][1], kU[1][1], kU[0][0], kU[1][0]}, {kU[0][2], kU[1][2], kU[0][1], kU[1][1]},
         {kU[0][3], kU[1][3], kU[0][2], kU[1][2]}, {kU[0][4], kU[1][4], kU[0][3], kU[1][3]},
         {kU[0][5], kU[1][5], kU[0][4], kU[1][4]}, {kU[0][6], kU[1][6], kU[0][5], kU[1][5]},
-        {kU[0][7], kU[1][7], kU[0][6], kU[1][6]}, {0, 0, kU[0][7], kU[1][7]}};
-    L::i32x4 acc = L::dup(int32_t{16384});
-#pragma GCC unroll 9
-    for (int p = 0; p < 9; ++p) acc = L::mla(acc, L::load(s + 6 * k + p), L::load(kTaps[p]));
+        {kU[0][7], kU[1][7], kU[0][6], kU[1][6]}};
+    const int32_t* x = s + 6 * k;
+    L::i32x4 ends = L::combine_low(L::load(x), L::load(x + 10));
+    L::i32x4 acc = L::mla(L::dup(int32_t{16384}), ends, L::load(kTaps[0]));
+#pragma GCC unroll 7
+    for (int p = 1; p < 8; ++p) acc = L::mla(acc, L::load(x + p), L::load(kTaps[p]));
     return acc;
   }
   // Down-by-2 step over the pair in lanes 0, 1 of v, halved.
