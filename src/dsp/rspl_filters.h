@@ -35,8 +35,11 @@ struct AllPass4 {
 
   AllPass4(const int32_t* state, const int (&where)[4]) {
     int32_t w[4][4] = {};
+    // Unrolled, so that the lane layout, a constant, folds into the addresses.
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
       at[k] = where[k];
+#pragma GCC unroll 4
       for (int q = 0; q < 4; ++q) w[q][k] = at[k] < 0 ? 0 : state[at[k] + q];
     }
     s0 = L::load(w[0]);
@@ -50,8 +53,10 @@ struct AllPass4 {
     L::store(w[1], s1);
     L::store(w[2], s2);
     L::store(w[3], s3);
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
       if (at[k] >= 0)
+#pragma GCC unroll 4
         for (int q = 0; q < 4; ++q) state[at[k] + q] = w[q][k];
   }
 
