@@ -33,31 +33,40 @@ struct AllPass4 {
   L::i32x4 s0, s1, s2, s3;
   int at[4];
 
+  // A lane's four words are one row of a 4 x 4 block: the block is loaded by rows
+  // (zeros for an idle lane) and turned so that word q of every lane stands in sq,
+  // and back. The loops unroll, so that the lane layout, a constant, folds into the
+  // addresses.
+  static void transpose(L::i32x4 (&r)[4]) {
+    L::i32x4 t0 = L::zip_low(r[0], r[1]), t1 = L::zip_low(r[2], r[3]);
+    L::i32x4 t2 = L::zip_high(r[0], r[1]), t3 = L::zip_high(r[2], r[3]);
+    r[0] = L::combine_low(t0, t1);
+    r[1] = L::combine_low(L::ext<2>(t0, t0), L::ext<2>(t1, t1));
+    r[2] = L::combine_low(t2, t3);
+    r[3] = L::combine_low(L::ext<2>(t2, t2), L::ext<2>(t3, t3));
+  }
   AllPass4(const int32_t* state, const int (&where)[4]) {
-    int32_t w[4][4] = {};
-    // Unrolled, so that the lane layout, a constant, folds into the addresses.
+    L::i32x4 r[4];
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
       at[k] = where[k];
-#pragma GCC unroll 4
-      for (int q = 0; q < 4; ++q) w[q][k] = at[k] < 0 ? 0 : state[at[k] + q];
+      if (at[k] < 0)
+        r[k] = L::dup(int32_t{0});
+      else
+        r[k] = L::load(state + at[k]);
     }
-    s0 = L::load(w[0]);
-    s1 = L::load(w[1]);
-    s2 = L::load(w[2]);
-    s3 = L::load(w[3]);
+    transpose(r);
+    s0 = r[0];
+    s1 = r[1];
+    s2 = r[2];
+    s3 = r[3];
   }
   void save(int32_t* state) const {
-    int32_t w[4][4];
-    L::store(w[0], s0);
-    L::store(w[1], s1);
-    L::store(w[2], s2);
-    L::store(w[3], s3);
+    L::i32x4 r[4] = {s0, s1, s2, s3};
+    transpose(r);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
-      if (at[k] >= 0)
-#pragma GCC unroll 4
-        for (int q = 0; q < 4; ++q) state[at[k] + q] = w[q][k];
+      if (at[k] >= 0) L::store(state + at[k], r[k]);
   }
 
   // Sections 2 and 3: the difference shifted by 14, plus one where it is negative
