@@ -160,8 +160,9 @@ struct DownBy3 {
   void pairs(ptrdiff_t u, L::i32x4 (&z)[3]) const {
     const int16_t* x = in + 6 * u * stride;
     if (stride == 1 || stride == 2) {
-      L::i32x4 a = lift(stride == 1 ? L::load_widen(x) : L::load_widen_even(x));
-      L::i32x4 b = lift(stride == 1 ? L::load_widen(x + 2) : L::load_widen_odd(x + 3));
+      L::i32x4 a = lift_high(stride == 1 ? L::load_widen_high(x) : L::load_widen_even_high(x));
+      L::i32x4 b =
+          lift_high(stride == 1 ? L::load_widen_high(x + 2) : L::load_widen_odd_high(x + 3));
       z[0] = L::zip_low(a, a);
       z[1] = L::zip_high(a, a);
       z[2] = L::zip_high(b, b);

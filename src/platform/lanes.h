@@ -252,11 +252,24 @@ inline i32x4 load_widen_even(const int16_t* p) {
   std::memcpy(&v, p, sizeof v);
   return shr<16>(shl<16>((i32x4)v));
 }
-// p[1], p[3], p[5], p[7], widened (reads p[0] ... p[7]).
-inline i32x4 load_widen_odd(const int16_t* p) {
+// The same three loads with each value in the high half of its lane (times 65536);
+// the odd ones of eight read p[0] ... p[7].
+inline i32x4 load_widen_high(const int16_t* p) {
+  typedef int64_t i64x2 __attribute__((vector_size(16)));
+  int64_t b;
+  std::memcpy(&b, p, sizeof b);
+  i16x8 v = (i16x8)(i64x2{b, 0}), z = {};
+  return (i32x4)__builtin_shufflevector(z, v, 0, 8, 1, 9, 2, 10, 3, 11);
+}
+inline i32x4 load_widen_even_high(const int16_t* p) {
   i16x8 v;
   std::memcpy(&v, p, sizeof v);
-  return shr<16>((i32x4)v);
+  return shl<16>((i32x4)v);
+}
+inline i32x4 load_widen_odd_high(const int16_t* p) {
+  i16x8 v;
+  std::memcpy(&v, p, sizeof v);
+  return as_i32(band(as_u32((i32x4)v), dup(0xFFFF0000u)));
 }
 
 }  // namespace lanes_portable
@@ -373,7 +386,9 @@ inline i32x4 zip_high(i32x4 a, i32x4 b) { return vzip2q_s32(a, b); }
 inline i32x4 padd(i32x4 a, i32x4 b) { return vpaddq_s32(a, b); }
 inline i32x4 load_widen(const int16_t* p) { return vmovl_s16(vld1_s16(p)); }
 inline i32x4 load_widen_even(const int16_t* p) { return vmovl_s16(vld2_s16(p).val[0]); }
-inline i32x4 load_widen_odd(const int16_t* p) { return vmovl_s16(vld2_s16(p).val[1]); }
+inline i32x4 load_widen_high(const int16_t* p) { return vshll_n_s16(vld1_s16(p), 16); }
+inline i32x4 load_widen_even_high(const int16_t* p) { return vshll_n_s16(vld2_s16(p).val[0], 16); }
+inline i32x4 load_widen_odd_high(const int16_t* p) { return vshll_n_s16(vld2_s16(p).val[1], 16); }
 
 }  // namespace lanes_neon
 namespace lanes = lanes_neon;

@@ -262,8 +262,12 @@ const Op kOps[] = {
     OP("load_widen", kInts, put(out, 0, V::load_widen(in.h)); put(out, 1, V::load_widen(in.h + 5))),
     OP("load_widen_even", kInts,
        put(out, 0, V::load_widen_even(in.h)); put(out, 1, V::load_widen_even(in.h + 3))),
-    OP("load_widen_odd", kInts,
-       put(out, 0, V::load_widen_odd(in.h)); put(out, 1, V::load_widen_odd(in.h + 3))),
+    OP("load_widen_high", kInts,
+       put(out, 0, V::load_widen_high(in.h)); put(out, 1, V::load_widen_high(in.h + 5))),
+    OP("load_widen_even_high", kInts,
+       put(out, 0, V::load_widen_even_high(in.h)); put(out, 1, V::load_widen_even_high(in.h + 3))),
+    OP("load_widen_odd_high", kInts,
+       put(out, 0, V::load_widen_odd_high(in.h)); put(out, 1, V::load_widen_odd_high(in.h + 3))),
 };
 #undef OP
 #undef A
