@@ -234,26 +234,10 @@ inline i32x4 zip_high(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 2
 inline i32x4 padd(i32x4 a, i32x4 b) {
   return add(__builtin_shufflevector(a, b, 0, 2, 4, 6), __builtin_shufflevector(a, b, 1, 3, 5, 7));
 }
-// Four int16 values from memory, widened: one 8-byte load into the low half of a
-// register (building the 8-byte vector in memory first would stall the load), each
-// value put in the high half of its lane by interleaving with zeros and shifted
-// back down (a four-lane conversion is split into two halves by the compiler), and
-// the even ones of eight, brought down from the high half of their lanes likewise.
-inline i32x4 load_widen(const int16_t* p) {
-  typedef int64_t i64x2 __attribute__((vector_size(16)));
-  int64_t b;
-  std::memcpy(&b, p, sizeof b);
-  i16x8 v = (i16x8)(i64x2{b, 0}), z = {};
-  return (i32x4)__builtin_shufflevector(z, v, 0, 8, 1, 9, 2, 10, 3, 11) >> 16;
-}
-// p[0], p[2], p[4], p[6], widened (reads p[0] ... p[7]).
-inline i32x4 load_widen_even(const int16_t* p) {
-  i16x8 v;
-  std::memcpy(&v, p, sizeof v);
-  return shr<16>(shl<16>((i32x4)v));
-}
-// The same three loads with each value in the high half of its lane (times 65536);
-// the odd ones of eight read p[0] ... p[7].
+// Four int16 values from memory, each in the high half of its lane (times 65536):
+// one 8-byte load into the low half of a register (building the 8-byte vector in
+// memory first would stall the load) interleaved with zeros; the even ones of
+// eight, and the odd ones (both read p[0] ... p[7]).
 inline i32x4 load_widen_high(const int16_t* p) {
   typedef int64_t i64x2 __attribute__((vector_size(16)));
   int64_t b;
@@ -271,6 +255,11 @@ inline i32x4 load_widen_odd_high(const int16_t* p) {
   std::memcpy(&v, p, sizeof v);
   return as_i32(band(as_u32((i32x4)v), dup(0xFFFF0000u)));
 }
+// Four int16 values from memory, widened, and p[0], p[2], p[4], p[6] widened: the
+// high-half forms shifted back down (a four-lane conversion is split into two
+// halves by the compiler).
+inline i32x4 load_widen(const int16_t* p) { return shr<16>(load_widen_high(p)); }
+inline i32x4 load_widen_even(const int16_t* p) { return shr<16>(load_widen_even_high(p)); }
 
 }  // namespace lanes_portable
 
