@@ -255,11 +255,6 @@ inline i32x4 load_widen_odd_high(const int16_t* p) {
   std::memcpy(&v, p, sizeof v);
   return as_i32(band(as_u32((i32x4)v), dup(0xFFFF0000u)));
 }
-// Four int16 values from memory, widened, and p[0], p[2], p[4], p[6] widened: the
-// high-half forms shifted back down (a four-lane conversion is split into two
-// halves by the compiler).
-inline i32x4 load_widen(const int16_t* p) { return shr<16>(load_widen_high(p)); }
-inline i32x4 load_widen_even(const int16_t* p) { return shr<16>(load_widen_even_high(p)); }
 
 }  // namespace lanes_portable
 
@@ -373,8 +368,6 @@ inline i32x4 combine_low(i32x4 a, i32x4 b) {
 inline i32x4 zip_low(i32x4 a, i32x4 b) { return vzip1q_s32(a, b); }
 inline i32x4 zip_high(i32x4 a, i32x4 b) { return vzip2q_s32(a, b); }
 inline i32x4 padd(i32x4 a, i32x4 b) { return vpaddq_s32(a, b); }
-inline i32x4 load_widen(const int16_t* p) { return vmovl_s16(vld1_s16(p)); }
-inline i32x4 load_widen_even(const int16_t* p) { return vmovl_s16(vld2_s16(p).val[0]); }
 inline i32x4 load_widen_high(const int16_t* p) { return vshll_n_s16(vld1_s16(p), 16); }
 inline i32x4 load_widen_even_high(const int16_t* p) { return vshll_n_s16(vld2_s16(p).val[0], 16); }
 inline i32x4 load_widen_odd_high(const int16_t* p) { return vshll_n_s16(vld2_s16(p).val[1], 16); }
