@@ -3,6 +3,7 @@
 #define TAMBREL_COMMON_H
 
 #include "dyx_numeric.h"
+#include "dyx_fft.h"
 #include "biquad.h"
 #include "dyx_pcm.h"
 #include "tambrel_agc.h"
