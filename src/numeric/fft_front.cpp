@@ -15,7 +15,7 @@ void scale_into(const float* in, float* out, int32_t n, float scale) {
   int32_t i = 0;
   if (n >= 4) {
     const ln::f32x4 s = ln::dup(scale);
-    for (; i <= n - 4; i += 4) ln::store(out + i, ln::mul(ln::load(in + i), s));
+    for (; i <= n - 4; i += 4) ln::store(out + i, ln::mul(ln::load_f32x4(in + i), s));
   }
   for (; i < n; ++i) out[i] = in[i] * scale;
 }
@@ -57,7 +57,7 @@ void dyx_fft_short(dyx_fft_table* t, const int16_t* in, float* out) {
   if (n >= 4) {
     const ln::f32x4 s = ln::dup(scale);
     for (; i <= n - 4; i += 4)
-      ln::store(out + i, ln::mul(ln::to_f32(ln::widen(ln::load4(in + i))), s));
+      ln::store(out + i, ln::mul(ln::to_f32(ln::widen_i16(ln::load_i16x4(in + i))), s));
   }
   for (; i < n; ++i) out[i] = static_cast<float>(in[i]) * scale;
   spx_drft_forward(t, out);

@@ -9,9 +9,10 @@
 
 #include "dyx_fft.h"
 #include "numeric/fft_model.h"
-#include "platform/arith.h"
+#include "testing/bits.h"
 
-using dyx::bits;
+using dyxtest::bits;
+using dyxtest::same_bits;
 
 namespace {
 
@@ -153,9 +154,7 @@ TEST(Drft, ResultDoesNotDependOnAlignment) {
       f.insert(f.end(), buf.begin() + off, buf.begin() + off + n);
       results.push_back(f);
     }
-    for (int off = 1; off < 4; ++off)
-      for (size_t i = 0; i < results[0].size(); ++i)
-        ASSERT_EQ(bits(results[off][i]), bits(results[0][i])) << n << " offset " << off;
+    for (int off = 1; off < 4; ++off) EXPECT_TRUE(same_bits(results[off], results[0])) << n << " " << off;
   }
 }
 

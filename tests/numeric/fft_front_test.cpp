@@ -9,17 +9,19 @@
 
 #include "dyx_fft.h"
 #include "numeric/fft_model.h"
-#include "platform/arith.h"
+#include "testing/alloc_hook.h"
+#include "testing/bits.h"
 #include "testing/stderr_capture.h"
 
-using dyx::bits;
+using dyxtest::bits;
+using dyxtest::same_bits;
 
 namespace {
 
 const float kGuard = -12345.5f;
 
 void expect_same_bits(const float* got, const float* want, int n, const char* what) {
-  for (int i = 0; i < n; ++i) ASSERT_EQ(bits(got[i]), bits(want[i])) << what << " " << i;
+  EXPECT_TRUE(same_bits(got, want, static_cast<size_t>(n))) << what;
 }
 
 // The transform underneath, on its own record.
@@ -40,6 +42,8 @@ TEST(FftFront, InitAndDestroy) {
   EXPECT_EQ(t->factor_table[0], 6);
   dyx_fft_destroy(t);
   dyx_fft_destroy(nullptr);
+  // The record and its two tables; any of them refused gives null, nothing kept.
+  EXPECT_EQ(alloc_hook::check_each_failure([] { return dyx_fft_init(480); }, dyx_fft_destroy), 3);
 }
 
 TEST(FftFront, FourPoints) {

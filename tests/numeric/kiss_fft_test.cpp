@@ -12,10 +12,12 @@
 
 #include "dyx_fft.h"
 #include "numeric/fft_model.h"
-#include "platform/arith.h"
+#include "testing/alloc_hook.h"
+#include "testing/bits.h"
 #include "testing/stderr_capture.h"
 
-using dyx::bits;
+using dyxtest::bits;
+using dyxtest::same_bits;
 using fft_model::cd;
 
 namespace {
@@ -116,6 +118,12 @@ TEST(KissRecord, MemoryRules) {
   for (size_t i = 6432; i < mem.size(); ++i) EXPECT_EQ(mem[i], 0x5A);
   len = 2312;
   EXPECT_EQ(static_cast<void*>(kiss_fft_alloc(256, 1, mem.data(), &len)), mem.data());
+
+  // Without caller memory: one block, null when it is refused.
+  EXPECT_EQ(alloc_hook::check_each_failure([] { return kiss_fft_alloc(100, 0, nullptr, nullptr); },
+                                           [](void* p) { free(p); }), 1);
+  EXPECT_EQ(alloc_hook::check_each_failure([] { return kiss_fftr_alloc(100, 0, nullptr, nullptr); },
+                                           [](void* p) { free(p); }), 1);
 
   // Refused without a line and with nothing stored: odd and non-positive lengths,
   // and needs past INT32_MAX (0x20000001 points need 0x100000108 bytes, which 32-bit
@@ -239,7 +247,7 @@ TEST(KissFftr, EveryEvenLengthAgainstDft) {
     std::vector<float> shared(n + 2);
     std::copy(x.begin(), x.end(), shared.begin());
     kiss_fftr(fwd, shared.data(), shared.data());
-    for (int i = 0; i < n + 2; ++i) ASSERT_EQ(bits(shared[i]), bits(f[i])) << n;
+    EXPECT_TRUE(same_bits(shared.data(), f.data(), n + 2)) << n;
 
     std::vector<float> t(n + 2, kGuard);
     kiss_fftri(inv, f.data(), t.data());
@@ -248,7 +256,7 @@ TEST(KissFftr, EveryEvenLengthAgainstDft) {
     EXPECT_LE(fft_model::rel_error(t, nx), bound) << n;
     EXPECT_EQ(t[n], kGuard);
     kiss_fftri(inv, shared.data(), shared.data());
-    for (int i = 0; i < n; ++i) ASSERT_EQ(bits(shared[i]), bits(t[i])) << n;
+    EXPECT_TRUE(same_bits(shared.data(), t.data(), n)) << n;
 
     std::vector<float> h(n + 2, kGuard);
     kiss_fftr2(fwd, x.data(), h.data());
@@ -260,9 +268,9 @@ TEST(KissFftr, EveryEvenLengthAgainstDft) {
     EXPECT_EQ(t2[n], kGuard);
     shared.assign(x.begin(), x.end());
     kiss_fftr2(fwd, shared.data(), shared.data());
-    for (int i = 0; i < n; ++i) ASSERT_EQ(bits(shared[i]), bits(h[i])) << n;
+    EXPECT_TRUE(same_bits(shared.data(), h.data(), n)) << n;
     kiss_fftri2(inv, shared.data(), shared.data());
-    for (int i = 0; i < n; ++i) ASSERT_EQ(bits(shared[i]), bits(t2[i])) << n;
+    EXPECT_TRUE(same_bits(shared.data(), t2.data(), n)) << n;
     free(fwd);
     free(inv);
   }
