@@ -1,7 +1,7 @@
 // Fixed-point mel filterbank, frame path: mean removal, pre-emphasis and window in
 // Q8, block normalisation, the 512-point fixed-point FFT, the power spectrum and the
 // channels.
-#if __has_include("dyx_fft.h")
+#if defined(DYX_HTK_FRAMES)
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -178,7 +178,7 @@ DYX_API void htk_qfixed_filterbank_compute_bank(htk_qfixed_filterbank_t* inst, c
   if (add) add_mul(add, mul, out, inst->num_channels);
 }
 
-#else  // until the fixed-point FFT is in the library, no instance has frames
+#else  // until the fixed-point front end is in the library, no instance has frames
 
 #include <cstdlib>
 

@@ -10,7 +10,7 @@
 #include <numbers>
 #include <vector>
 
-#if __has_include("dyx_fft.h")
+#if defined(DYX_HTK_FRAMES)
 #include "dyx_fft.h"
 #endif
 #include "dyx_numeric.h"
@@ -98,7 +98,7 @@ inline void channels(const Tables& t, const uint32_t* power, float* out) {
     out[j] = out[j] < 3.0f ? 0.0f : std::fma(dyx_fast_log2(out[j]), kLn2, 4.0f);
 }
 
-#if __has_include("dyx_fft.h")
+#if defined(DYX_HTK_FRAMES)
 inline Result frame(const Tables& t, const int16_t* in, const float* add, const float* mul) {
   Result r;
   int32_t* x = r.block;

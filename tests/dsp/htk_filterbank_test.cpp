@@ -19,7 +19,7 @@
 
 using dyx::bits;
 
-#if __has_include("dyx_fft.h")
+#if defined(DYX_HTK_FRAMES)
 #define HTK_FRAMES 1
 #else
 #define HTK_FRAMES 0
