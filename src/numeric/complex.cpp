@@ -27,7 +27,7 @@ inline float squared_magnitude(const float* a) { return std::fma(a[0], a[0], a[1
 //   re += ar*br, then re += sr*ai*bi;  im += ar*bi, then im += si*ai*br
 // with (sr, si) = (-1, +1) for a * b and (+1, -1) for conj(a) * b.
 template <bool Conj>
-inline void dot(const float* a, const float* b, float* out, int n) {
+[[gnu::always_inline]] inline void dot(const float* a, const float* b, float* out, int n) {
   constexpr float sr = Conj ? 1.0f : -1.0f, si = Conj ? -1.0f : 1.0f;
   const L::f32x4 sign = {sr, si, sr, si};
   L::f32x4 acc = L::dup(0.0f);

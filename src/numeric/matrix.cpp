@@ -18,10 +18,10 @@ namespace L = dyx::lanes;
 namespace {
 
 // The first r (1 to 3) floats of p in lanes 0 to r - 1, zeros above; and back.
-inline L::f32x4 load_part(const float* p, int r) {
+[[gnu::always_inline]] inline L::f32x4 load_part(const float* p, int r) {
   return L::f32x4{p[0], r > 1 ? p[1] : 0.0f, r > 2 ? p[2] : 0.0f, 0.0f};
 }
-inline void store_part(float* p, L::f32x4 v, int r) {
+[[gnu::always_inline]] inline void store_part(float* p, L::f32x4 v, int r) {
   p[0] = L::get<0>(v);
   if (r > 1) p[1] = L::get<1>(v);
   if (r > 2) p[2] = L::get<2>(v);
@@ -30,7 +30,7 @@ inline void store_part(float* p, L::f32x4 v, int r) {
 // Columns j ... j + 4G - 1 of one row of the real product: a is the row of A, b
 // points at B[0][j], n is the row length of B.
 template <int G>
-inline void real_groups(const float* a, const float* b, float* c, int64_t K, ptrdiff_t n) {
+[[gnu::always_inline]] inline void real_groups(const float* a, const float* b, float* c, int64_t K, ptrdiff_t n) {
   L::f32x4 s[G];
   for (int g = 0; g < G; ++g) s[g] = L::dup(0.0f);
   for (int64_t k = 0; k < K; ++k) {
@@ -43,7 +43,7 @@ inline void real_groups(const float* a, const float* b, float* c, int64_t K, ptr
 
 // The last r (1 to 3) columns: plain steps up to the last multiple of four values of
 // k, fused steps for the rest.
-inline void real_remaining(const float* a, const float* b, float* c, int64_t K, ptrdiff_t n,
+[[gnu::always_inline]] inline void real_remaining(const float* a, const float* b, float* c, int64_t K, ptrdiff_t n,
                            int r) {
   const int64_t plain = K >= 4 ? K & ~int64_t{3} : 0;
   L::f32x4 s = L::dup(0.0f);
@@ -57,7 +57,7 @@ inline void real_remaining(const float* a, const float* b, float* c, int64_t K, 
 //   re += rnd(ar*br); im += rnd(ar*bi); re -/+= rnd(ai*bi); im +/-= rnd(ai*br)
 // with - and + for A, + and - for conj(A). a, b and c point at complex elements.
 template <bool Conj, int G>
-inline void complex_groups(const float* a, const float* b, float* c, int64_t K, ptrdiff_t n) {
+[[gnu::always_inline]] inline void complex_groups(const float* a, const float* b, float* c, int64_t K, ptrdiff_t n) {
   L::f32x4 re[G], im[G];
   for (int g = 0; g < G; ++g) re[g] = im[g] = L::dup(0.0f);
   for (int64_t k = 0; k < K; ++k) {
@@ -81,7 +81,7 @@ inline void complex_groups(const float* a, const float* b, float* c, int64_t K, 
 
 // One pair of columns: the same steps in lanes 0 and 1.
 template <bool Conj>
-inline void complex_pair(const float* a, const float* b, float* c, int64_t K, ptrdiff_t n) {
+[[gnu::always_inline]] inline void complex_pair(const float* a, const float* b, float* c, int64_t K, ptrdiff_t n) {
   L::f32x4 re = L::dup(0.0f), im = L::dup(0.0f);
   for (int64_t k = 0; k < K; ++k) {
     const L::f32x4 ar = L::dup(a[2 * k]), ai = L::dup(a[2 * k + 1]);
@@ -104,7 +104,7 @@ inline void complex_pair(const float* a, const float* b, float* c, int64_t K, pt
 }
 
 template <bool Conj>
-inline void complex_product(const float* A, const float* B, float* C, int M, int K, int N) {
+[[gnu::always_inline]] inline void complex_product(const float* A, const float* B, float* C, int M, int K, int N) {
   if (M <= 0 || N <= 0) return;
   const int64_t k_count = K > 0 ? K : 0;
   for (int64_t i = 0; i < M; ++i) {
@@ -134,7 +134,7 @@ inline void complex_product(const float* A, const float* B, float* C, int M, int
 }
 
 template <bool Sub>
-inline void elementwise(const float* A, const float* B, float* C, int rows, int cols) {
+[[gnu::always_inline]] inline void elementwise(const float* A, const float* B, float* C, int rows, int cols) {
   if (rows <= 0 || cols <= 0) return;
   const int64_t count = static_cast<int64_t>(rows) * cols;
   const int64_t q = count >= 4 ? count & ~int64_t{3} : 0;
