@@ -33,15 +33,14 @@ template <bool Conj>
   L::f32x4 acc = L::dup(0.0f);
   const int64_t pairs = n > 0 ? n / 2 : 0;
   for (int64_t p = 0; p < pairs; ++p) {
-    const L::f32x4 va = L::load(a + 4 * p), vb = L::load(b + 4 * p);
-    // {ar0, ar0, ar1, ar1}, {ai0, ai0, ai1, ai1} and {bi0, br0, bi1, br1}.
-    const L::f32x4 ar = {L::get<0>(va), L::get<0>(va), L::get<2>(va), L::get<2>(va)};
-    const L::f32x4 ai = {L::get<1>(va), L::get<1>(va), L::get<3>(va), L::get<3>(va)};
-    const L::f32x4 bs = {L::get<1>(vb), L::get<0>(vb), L::get<3>(vb), L::get<2>(vb)};
-    acc = L::fma(acc, ar, vb);
-    acc = L::fma(acc, L::mul(ai, sign), bs);
+    // {ar0, ai0, ar1, ai1} and {br0, bi0, br1, bi1}: the first step multiplies
+    // {ar0, ar0, ar1, ar1} by b, the second {ai0, ai0, ai1, ai1} (signed) by
+    // {bi0, br0, bi1, br1}.
+    const L::f32x4 va = L::load_f32x4(a + 4 * p), vb = L::load_f32x4(b + 4 * p);
+    acc = L::fmla(acc, L::dup_even_lanes(va), vb);
+    acc = L::fmla(acc, L::mul(L::dup_odd_lanes(va), sign), L::swap_lane_pairs(vb));
   }
-  float re0 = L::get<0>(acc), im0 = L::get<1>(acc);
+  float re0 = L::get_lane<0>(acc), im0 = L::get_lane<1>(acc);
   if (n > 0 && (n & 1)) {
     // The last element, at an even index, goes into lane 0 alone.
     const float* x = a + 2 * (static_cast<int64_t>(n) - 1);
@@ -51,7 +50,7 @@ template <bool Conj>
     im0 = std::fma(x[0], y[1], im0);
     im0 = std::fma(si * x[1], y[0], im0);
   }
-  const float re = re0 + L::get<2>(acc), im = im0 + L::get<3>(acc);
+  const float re = re0 + L::get_lane<2>(acc), im = im0 + L::get_lane<3>(acc);
   out[0] = re;
   out[1] = im;
 }

@@ -77,8 +77,8 @@ void push_Float2Dbuffer(Float2Dbuffer* b, const float* frame) {
   // the index wraps to 0 only after the last of them. Incoming value first, then the
   // outgoing one, each step rounded.
   for (int64_t i = 0; i < q; i += 4) {
-    const L::f32x4 in = L::load(frame + i);
-    L::store(sum + i, L::sub(L::add(L::load(sum + i), in), L::load(slot + i)));
+    const L::f32x4 in = L::load_f32x4(frame + i);
+    L::store(sum + i, L::sub(L::add(L::load_f32x4(sum + i), in), L::load_f32x4(slot + i)));
     L::store(slot + i, in);
   }
   for (int64_t i = q; i < len; ++i) {
@@ -97,7 +97,7 @@ float* mean_Float2Dbuffer(Float2Dbuffer* b) {
   const int64_t len = b->len;
   const int64_t q = len >= 4 ? len & ~int64_t{3} : 0;
   const L::f32x4 vf = L::dup(f);
-  for (int64_t i = 0; i < q; i += 4) L::store(mean + i, L::div(L::load(sum + i), vf));
+  for (int64_t i = 0; i < q; i += 4) L::store(mean + i, L::div(L::load_f32x4(sum + i), vf));
   for (int64_t i = q; i < len; ++i) mean[i] = sum[i] / f;
   return mean;
 }

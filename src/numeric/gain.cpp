@@ -14,11 +14,6 @@ namespace {
 // Elements handled in groups of four: 4 * floor(n / 4), 0 for n < 4.
 inline int64_t grouped(int64_t n) { return n >= 4 ? n & ~int64_t{3} : 0; }
 
-// ((L0 + L1) + L2) + L3.
-inline float lane_sum(L::f32x4 v) {
-  return ((L::get<0>(v) + L::get<1>(v)) + L::get<2>(v)) + L::get<3>(v);
-}
-
 // The largest count DYX_VecSum_int16 takes: its element index is 16 bits wide.
 constexpr int kInt16SumMaxCount = 32767;
 
@@ -29,7 +24,7 @@ extern "C" {
 int Adjust_Single_Neon(const float* in, float* out, int n, float gain) {
   const int64_t q = grouped(n);
   const L::f32x4 g = L::dup(gain);
-  for (int64_t k = 0; k < q; k += 4) L::store(out + k, L::mul(L::load(in + k), g));
+  for (int64_t k = 0; k < q; k += 4) L::store(out + k, L::mul(L::load_f32x4(in + k), g));
   for (int64_t k = q; k < n; ++k) out[k] = in[k] * gain;
   return 0;
 }
@@ -43,11 +38,11 @@ DYX_FMA_CLONES void Adjust_Single_Slew_Neon(const float* in, float* out, int n, 
   const L::f32x4 d = L::dup(step * 4.0f);
   const int64_t q = grouped(n);
   for (int64_t k = 0; k < q; k += 4) {
-    L::store(out + k, L::mul(L::load(in + k), g));
+    L::store(out + k, L::mul(L::load_f32x4(in + k), g));
     g = L::add(g, d);
   }
   // The tail keeps the ramp's gain for sample q.
-  const float tail = L::get<0>(g);
+  const float tail = L::get_lane<0>(g);
   for (int64_t k = q; k < n; ++k) out[k] = in[k] * tail;
 }
 
@@ -55,8 +50,8 @@ float DYX_VecSum(const float* x, int n) {
   if (n <= 0) return 0.0f;
   const int64_t q = grouped(n);
   L::f32x4 lanes = L::dup(0.0f);
-  for (int64_t k = 0; k < q; k += 4) lanes = L::add(lanes, L::abs(L::load(x + k)));
-  float s = lane_sum(lanes);
+  for (int64_t k = 0; k < q; k += 4) lanes = L::add(lanes, L::abs(L::load_f32x4(x + k)));
+  float s = L::sum_lanes_in_order(lanes);
   for (int64_t k = q; k < n; ++k) s += std::fabs(x[k]);
   return s;
 }
@@ -67,9 +62,8 @@ float DYX_VecSum_int16(const int16_t* x, int n) {
   // At most 8191 elements of at most 32768 per lane: no lane sum, nor their total,
   // leaves the int32 range.
   L::i32x4 lanes = L::dup(int32_t{0});
-  for (int64_t k = 0; k < q; k += 4) lanes = L::add(lanes, L::abs(L::widen(L::load4(x + k))));
-  const int32_t total = L::get<0>(lanes) + L::get<1>(lanes) + L::get<2>(lanes) + L::get<3>(lanes);
-  float s = static_cast<float>(total);
+  for (int64_t k = 0; k < q; k += 4) lanes = L::add(lanes, L::abs(L::widen_i16(L::load_i16x4(x + k))));
+  float s = static_cast<float>(L::sum_lanes(lanes));
   for (int64_t k = q; k < n; ++k) s += static_cast<float>(std::abs(static_cast<int32_t>(x[k])));
   return s;
 }
@@ -83,9 +77,9 @@ float DYX_VecMean(const float* x, int start, int end) {
   L::f32x4 lanes = L::dup(0.0f);
   if (last - a >= 4) {
     b = a + ((last - a) & ~int64_t{3});
-    for (int64_t k = a; k < b; k += 4) lanes = L::add(lanes, L::load(x + k));
+    for (int64_t k = a; k < b; k += 4) lanes = L::add(lanes, L::load_f32x4(x + k));
   }
-  float s = lane_sum(lanes) + head;
+  float s = L::sum_lanes_in_order(lanes) + head;
   for (int64_t k = b; k <= last; ++k) s += x[k];
   // The count in 64 bits: end - start + 1 reaches 2^31 for a range that starts at 0.
   return s / static_cast<float>(last - first + 1);

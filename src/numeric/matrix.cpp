@@ -22,9 +22,9 @@ namespace {
   return L::f32x4{p[0], r > 1 ? p[1] : 0.0f, r > 2 ? p[2] : 0.0f, 0.0f};
 }
 [[gnu::always_inline]] inline void store_part(float* p, L::f32x4 v, int r) {
-  p[0] = L::get<0>(v);
-  if (r > 1) p[1] = L::get<1>(v);
-  if (r > 2) p[2] = L::get<2>(v);
+  p[0] = L::get_lane<0>(v);
+  if (r > 1) p[1] = L::get_lane<1>(v);
+  if (r > 2) p[2] = L::get_lane<2>(v);
 }
 
 // Columns j ... j + 4G - 1 of one row of the real product: a is the row of A, b
@@ -36,7 +36,7 @@ template <int G>
   for (int64_t k = 0; k < K; ++k) {
     const L::f32x4 x = L::dup(a[k]);
     const float* row = b + k * n;
-    for (int g = 0; g < G; ++g) s[g] = L::add(s[g], L::mul(x, L::load(row + 4 * g)));
+    for (int g = 0; g < G; ++g) s[g] = L::add(s[g], L::mul(x, L::load_f32x4(row + 4 * g)));
   }
   for (int g = 0; g < G; ++g) L::store(c + 4 * g, s[g]);
 }
@@ -48,7 +48,7 @@ template <int G>
   const int64_t plain = K >= 4 ? K & ~int64_t{3} : 0;
   L::f32x4 s = L::dup(0.0f);
   for (int64_t k = 0; k < plain; ++k) s = L::add(s, L::mul(L::dup(a[k]), load_part(b + k * n, r)));
-  for (int64_t k = plain; k < K; ++k) s = L::fma(s, L::dup(a[k]), load_part(b + k * n, r));
+  for (int64_t k = plain; k < K; ++k) s = L::fmla(s, L::dup(a[k]), load_part(b + k * n, r));
   store_part(c, s, r);
 }
 
@@ -64,7 +64,7 @@ template <bool Conj, int G>
     const L::f32x4 ar = L::dup(a[2 * k]), ai = L::dup(a[2 * k + 1]);
     const float* row = b + 2 * k * n;
     for (int g = 0; g < G; ++g) {
-      const L::f32x4x2 v = L::load2(row + 8 * g);
+      const L::f32x4x2 v = L::load_deinterleave2(row + 8 * g);
       re[g] = L::add(re[g], L::mul(ar, v.val[0]));
       im[g] = L::add(im[g], L::mul(ar, v.val[1]));
       if (Conj) {
@@ -76,7 +76,7 @@ template <bool Conj, int G>
       }
     }
   }
-  for (int g = 0; g < G; ++g) L::store2(c + 8 * g, L::f32x4x2{{re[g], im[g]}});
+  for (int g = 0; g < G; ++g) L::store_interleave2(c + 8 * g, L::f32x4x2{{re[g], im[g]}});
 }
 
 // One pair of columns: the same steps in lanes 0 and 1.
@@ -97,10 +97,10 @@ template <bool Conj>
       im = L::add(im, L::mul(ai, br));
     }
   }
-  c[0] = L::get<0>(re);
-  c[1] = L::get<0>(im);
-  c[2] = L::get<1>(re);
-  c[3] = L::get<1>(im);
+  c[0] = L::get_lane<0>(re);
+  c[1] = L::get_lane<0>(im);
+  c[2] = L::get_lane<1>(re);
+  c[3] = L::get_lane<1>(im);
 }
 
 template <bool Conj>
@@ -139,7 +139,7 @@ template <bool Sub>
   const int64_t count = static_cast<int64_t>(rows) * cols;
   const int64_t q = count >= 4 ? count & ~int64_t{3} : 0;
   for (int64_t t = 0; t < q; t += 4) {
-    const L::f32x4 a = L::load(A + t), b = L::load(B + t);
+    const L::f32x4 a = L::load_f32x4(A + t), b = L::load_f32x4(B + t);
     L::store(C + t, Sub ? L::sub(a, b) : L::add(a, b));
   }
   for (int64_t t = q; t < count; ++t) C[t] = Sub ? A[t] - B[t] : A[t] + B[t];

@@ -199,10 +199,10 @@ TEST(ComplexDot, MatchesTheModel) {
       for (bool conj : {false, true}) {
         auto f = conj ? MatirxConjMultiC1 : MatirxMultiC1;
         const C want = complex_model::dot(a.data(), b.data(), n, conj);
-        std::vector<float> out = guarded(2);
+        Guarded<float> out(2);
         f(a.data(), b.data(), out.data(), n);
         expect_pair(out.data(), want, conj ? "MatirxConjMultiC1" : "MatirxMultiC1");
-        EXPECT_TRUE(guards_intact(out));
+        EXPECT_TRUE(out.guards_intact());
         // The output is written once, after the last read: it may be any element.
         if (n > 0) {
           std::vector<float> x = a;

@@ -36,10 +36,11 @@ TEST(Gain, RampTailKeepsOneGain) {
       {11, 0.0f, 1.0f, {1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9}},
   };
   for (const Case& c : cases) {
-    std::vector<float> in(c.n, 1.0f), out = guarded(c.n);
+    std::vector<float> in(c.n, 1.0f);
+    Guarded<float> out(c.n);
     Adjust_Single_Slew_Neon(in.data(), out.data(), c.n, c.gain, c.step);
     for (int k = 0; k < c.n; ++k) EXPECT_EQ(out[k], c.gains[k]) << "n " << c.n << " sample " << k;
-    EXPECT_TRUE(guards_intact(out));
+    EXPECT_TRUE(out.guards_intact());
   }
 }
 
@@ -59,20 +60,21 @@ TEST(Gain, BothGainsMatchTheModelsInAndOutOfPlace) {
     for (int rep = 0; rep < 3; ++rep) {
       const std::vector<float> in = rnd.vec(n);
       const float gain = rnd(), step = rnd() * 0x1p-8f;
-      std::vector<float> want(n), out = guarded(n);
+      std::vector<float> want(n);
+      Guarded<float> out(n);
       gain_model::adjust(in.data(), want.data(), n, gain);
       EXPECT_EQ(Adjust_Single_Neon(in.data(), out.data(), n, gain), 0);
       for (int k = 0; k < n; ++k) ASSERT_TRUE(same(out[k], want[k])) << "n " << n << " k " << k;
-      EXPECT_TRUE(guards_intact(out));
+      EXPECT_TRUE(out.guards_intact());
       std::vector<float> inplace = in;
       Adjust_Single_Neon(inplace.data(), inplace.data(), n, gain);
       for (int k = 0; k < n; ++k) ASSERT_TRUE(same(inplace[k], want[k]));
 
       gain_model::slew(in.data(), want.data(), n, gain, step);
-      out = guarded(n);
+      out.refill();
       Adjust_Single_Slew_Neon(in.data(), out.data(), n, gain, step);
       for (int k = 0; k < n; ++k) ASSERT_TRUE(same(out[k], want[k])) << "n " << n << " k " << k;
-      EXPECT_TRUE(guards_intact(out));
+      EXPECT_TRUE(out.guards_intact());
       inplace = in;
       Adjust_Single_Slew_Neon(inplace.data(), inplace.data(), n, gain, step);
       for (int k = 0; k < n; ++k) ASSERT_TRUE(same(inplace[k], want[k]));

@@ -23,7 +23,7 @@ TEST(Matrix, RemainingColumnsFuseTheirLastTerms) {
   // M = 2, K = 3, N = 5: column 4 is fma(a2, b2, fma(a1, b1, fma(a0, b0, 0))).
   Floats rnd(31);
   const std::vector<float> A = rnd.vec(6), B = rnd.vec(15);
-  std::vector<float> C = guarded(10);
+  Guarded<float> C(10);
   ZQ_MATRIX_MULTI_F(A.data(), B.data(), C.data(), 2, 3, 5);
   for (int i = 0; i < 2; ++i) {
     const float* a = A.data() + 3 * i;
@@ -31,7 +31,7 @@ TEST(Matrix, RemainingColumnsFuseTheirLastTerms) {
     for (int j = 0; j < 4; ++j)
       EXPECT_EQ(bits(C[5 * i + j]), bits(((0.0f + a[0] * B[j]) + a[1] * B[5 + j]) + a[2] * B[10 + j]));
   }
-  EXPECT_TRUE(guards_intact(C));
+  EXPECT_TRUE(C.guards_intact());
   // M = 1, K = 2, N = 5 with A = (1, 1 + 2^-12) and every column (-1, 1 + 2^-12): the
   // groups round the product 1 + 2^-11 + 2^-24 first, the last column does not.
   const float a[2] = {1.0f, kOnePlus};
@@ -73,23 +73,23 @@ TEST(Matrix, ComplexOddColumnGoesThroughTheCrossTerm) {
 
 TEST(Matrix, EmptyDimensions) {
   const float A[4] = {1, 2, 3, 4}, B[4] = {5, 6, 7, 8};
-  std::vector<float> C = guarded(4);
+  Guarded<float> C(4);
   for (auto f : {ZQ_MATRIX_MULTI_F, ZQ_COMPLEX_MATRIX_MULTI_F, ZQ_COMPLEX_MATRIX_CONJ_MULTI_F}) {
     f(A, B, C.data(), 2, 2, 0);  // N = 0: nothing written
     f(A, B, C.data(), 0, 2, 2);
     f(A, B, C.data(), -1, 2, 2);
-    EXPECT_TRUE(guards_intact(C));
-    EXPECT_EQ(bits(C[0]), kGuardBits);
+    EXPECT_TRUE(C.guards_intact());
+    EXPECT_EQ(bits(C[0]), bits(Guarded<float>::fill()));
   }
   // K = 0 and K < 0: zeros.
   for (int K : {0, -3}) {
-    std::vector<float> R = guarded(4);
+    Guarded<float> R(4);
     ZQ_MATRIX_MULTI_F(nullptr, nullptr, R.data(), 2, K, 2);
     for (int t = 0; t < 4; ++t) EXPECT_EQ(bits(R[t]), bits(0.0f));
-    std::vector<float> Z = guarded(6);
+    Guarded<float> Z(6);
     ZQ_COMPLEX_MATRIX_MULTI_F(nullptr, nullptr, Z.data(), 1, K, 3);
     for (int t = 0; t < 6; ++t) EXPECT_EQ(bits(Z[t]), bits(0.0f));
-    EXPECT_TRUE(guards_intact(R) && guards_intact(Z));
+    EXPECT_TRUE(R.guards_intact() && Z.guards_intact());
   }
 }
 
@@ -106,21 +106,22 @@ TEST(Matrix, ProductsMatchTheModelsOnEveryShape) {
   shapes.push_back({2, 64, 64});
   for (const Shape& s : shapes) {
     const std::vector<float> A = rnd.vec(2 * s.M * s.K), B = rnd.vec(2 * s.K * s.N);
-    std::vector<float> want(2 * s.M * s.N), got = guarded(2 * s.M * s.N);
+    std::vector<float> want(2 * s.M * s.N);
+    Guarded<float> got(s.M * s.N);
     matrix_model::multi(A.data(), B.data(), want.data(), s.M, s.K, s.N);
     ZQ_MATRIX_MULTI_F(A.data(), B.data(), got.data(), s.M, s.K, s.N);
     for (int t = 0; t < s.M * s.N; ++t)
       ASSERT_TRUE(same(got[t], want[t])) << "real " << s.M << "x" << s.K << "x" << s.N << " at " << t;
-    EXPECT_TRUE(guards_intact(std::vector<float>(got.begin() + s.M * s.N, got.begin() + s.M * s.N + kGuards)));
+    EXPECT_TRUE(got.guards_intact());
     for (bool conj : {false, true}) {
       auto f = conj ? ZQ_COMPLEX_MATRIX_CONJ_MULTI_F : ZQ_COMPLEX_MATRIX_MULTI_F;
       matrix_model::complex_multi(A.data(), B.data(), want.data(), s.M, s.K, s.N, conj);
-      got = guarded(2 * s.M * s.N);
-      f(A.data(), B.data(), got.data(), s.M, s.K, s.N);
+      Guarded<float> cgot(2 * s.M * s.N);
+      f(A.data(), B.data(), cgot.data(), s.M, s.K, s.N);
       for (int t = 0; t < 2 * s.M * s.N; ++t)
-        ASSERT_TRUE(same(got[t], want[t]))
+        ASSERT_TRUE(same(cgot[t], want[t]))
             << (conj ? "conj " : "complex ") << s.M << "x" << s.K << "x" << s.N << " at " << t;
-      EXPECT_TRUE(guards_intact(got));
+      EXPECT_TRUE(cgot.guards_intact());
     }
   }
 }
@@ -133,7 +134,8 @@ TEST(Matrix, SumsAndDifferencesInPlace) {
       const std::vector<float> A = rnd.vec(n), B = rnd.vec(n);
       for (bool sub : {false, true}) {
         auto f = sub ? ZQ_MATRIX_SUB_F : ZQ_MATRIX_ADD_F;
-        std::vector<float> C = guarded(n), CA = A, CB = B;
+        std::vector<float> CA = A, CB = B;
+        Guarded<float> C(n);
         f(A.data(), B.data(), C.data(), rows, cols);
         f(CA.data(), B.data(), CA.data(), rows, cols);
         f(A.data(), CB.data(), CB.data(), rows, cols);
@@ -141,7 +143,7 @@ TEST(Matrix, SumsAndDifferencesInPlace) {
           const float want = sub ? A[t] - B[t] : A[t] + B[t];
           ASSERT_TRUE(same(C[t], want) && same(CA[t], want) && same(CB[t], want)) << t;
         }
-        EXPECT_TRUE(guards_intact(C));
+        EXPECT_TRUE(C.guards_intact());
       }
     }
   // No elements: nothing is touched, also for two negative dimensions.

@@ -7,12 +7,14 @@
 #include <random>
 #include <vector>
 
-#include "platform/arith.h"
+#include "testing/bits.h"
+#include "testing/guarded.h"
 
 namespace numeric_testing {
 
 using dyx::bits;
 using dyx::from_bits;
+using dyxtest::Guarded;
 
 // Equal bit patterns, or both NaN: the payload a NaN carries through a sum depends
 // on the operand order that the compiler picks, which the results do not promise.
@@ -57,16 +59,6 @@ inline std::vector<int> lengths() {
   for (int i = 0; i <= 40; ++i) n.push_back(i);
   n.push_back(1031);
   return n;
-}
-
-// Guard elements behind an output, checked after the call.
-constexpr uint32_t kGuardBits = 0x7FC0DEADu;
-constexpr int kGuards = 4;
-inline std::vector<float> guarded(size_t n) { return std::vector<float>(n + kGuards, from_bits(kGuardBits)); }
-inline bool guards_intact(const std::vector<float>& v) {
-  for (size_t i = v.size() - kGuards; i < v.size(); ++i)
-    if (bits(v[i]) != kGuardBits) return false;
-  return true;
 }
 
 }  // namespace numeric_testing
