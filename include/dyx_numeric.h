@@ -22,7 +22,8 @@ DYX_EXTERN_C_BEGIN
 DYX_API void dyx_logtab_init(void);
 /* log2 of |x| from the exponent and a 1024-entry table of the top mantissa bits. */
 DYX_API float dyx_fast_log2(float x);
-/* Sine and cosine in radians: one fmodf fold and a short polynomial. */
+/* Sine and cosine in radians: a fold by the remainder modulo 6.2831855 (the bits of
+   fmodf) and a short polynomial. */
 DYX_API float dyx_fast_sin(float x);
 DYX_API float dyx_fast_cos(float x);
 /* Polynomial arctangent for -1 <= x <= 1 (no range check). */

@@ -217,7 +217,7 @@ TEST(ComplexDot, MatchesTheModel) {
 }
 
 TEST(ComplexDot, CountNearTheTopOfTheIntRange) {
-  const int n = INT_MAX;
+  const int n = kTopCount;
   EdgeMapping<float> a(int64_t{2} * n), b(int64_t{2} * n);
   if (!a.data() || !b.data()) GTEST_SKIP() << "cannot map 2 x 16 GiB";
   a.fill(0.0f);

@@ -10,6 +10,7 @@
 #include "dyx_numeric.h"
 #include "numeric/float2dbuffer_model.h"
 #include "numeric/numeric_testing.h"
+#include "testing/alloc_hook.h"
 
 using namespace numeric_testing;
 
@@ -138,6 +139,29 @@ TEST(Float2Dbuffer, MissingArraysAreNeverWritten) {
     EXPECT_EQ(b.data, nullptr) << c.depth << " x " << c.len;
     EXPECT_EQ(b.sum != nullptr, c.row) << c.depth << " x " << c.len;
     push_Float2Dbuffer(&b, nullptr);  // nothing read, nothing written
+    clear_Float2Dbuffer(&b);
+    destroy_Float2Dbuffer(&b);
+  }
+}
+
+TEST(Float2Dbuffer, FailedAllocationLeavesNoArray) {
+  long needed;
+  {
+    alloc_hook::Scope scope;
+    Float2Dbuffer b = init_Float2Dbuffer(3, 4);
+    needed = alloc_hook::calls;
+    destroy_Float2Dbuffer(&b);
+    EXPECT_EQ(alloc_hook::live, 0);
+  }
+  EXPECT_EQ(needed, 3);
+  const float frame[4] = {1, 2, 3, 4};
+  for (long n = 0; n < needed; ++n) {
+    alloc_hook::Scope scope(n);
+    Float2Dbuffer b = init_Float2Dbuffer(3, 4);
+    EXPECT_TRUE(!b.data && !b.sum && !b.mean) << "allocation " << n << " failed";
+    EXPECT_EQ(alloc_hook::live, 0) << "allocation " << n << " failed";
+    push_Float2Dbuffer(&b, frame);
+    EXPECT_EQ(mean_Float2Dbuffer(&b), nullptr);
     clear_Float2Dbuffer(&b);
     destroy_Float2Dbuffer(&b);
   }

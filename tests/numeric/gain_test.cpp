@@ -2,6 +2,7 @@
 // head, groups and tail, against the scalar models over random data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -169,8 +170,17 @@ TEST(VecMean, MatchesTheModelOnEveryRange) {
 
 // ---- Counts near INT32_MAX: the arrays end at an inaccessible page. ----
 
+// The sum of n ones in four lanes and a tail: each lane stops growing at 2^24.
+float sum_of_ones(int64_t n) {
+  const int64_t q = n >= 4 ? n & ~int64_t{3} : 0;
+  const float lane = static_cast<float>(std::min<int64_t>(q / 4, int64_t{1} << 24));
+  float s = ((lane + lane) + lane) + lane;
+  for (int64_t k = q; k < n; ++k) s += 1.0f;
+  return s;
+}
+
 TEST(GainEdge, CountsNearTheTopOfTheIntRange) {
-  const int n = INT_MAX;
+  const int n = kTopCount;
   EdgeMapping<float> in(n), out(n);
   if (!in.data() || !out.data()) GTEST_SKIP() << "cannot map 2 x 8 GiB";
   in.fill(2.0f);
@@ -180,18 +190,22 @@ TEST(GainEdge, CountsNearTheTopOfTheIntRange) {
   out.fill(0.0f);
   Adjust_Single_Slew_Neon(in.data(), out.data(), n, 0.25f, 0.0f);
   EXPECT_EQ(out.data()[n - 1], 0.5f);
-  // Every lane stops growing at 2^24 and the tail's ones vanish: ((4 * 2^24) + 1) ...
   in.fill(1.0f);
-  EXPECT_EQ(DYX_VecSum(in.data(), n), 67108864.0f);
+  EXPECT_EQ(DYX_VecSum(in.data(), n), sum_of_ones(n));
 }
 
 TEST(GainEdge, MeanOverTwoToTheThirtyOneElements) {
   // x[0] ... x[INT32_MAX]: the count 2^31 does not fit an int.
-  EdgeMapping<float> x(int64_t{INT_MAX} + 1);
+  const int end = kTopCount;
+  EdgeMapping<float> x(int64_t{end} + 1);
   if (!x.data()) GTEST_SKIP() << "cannot map 8 GiB";
   x.fill(1.0f);
-  EXPECT_EQ(DYX_VecMean(x.data(), 0, INT_MAX), 0x1p26f / 0x1p31f);
-  EXPECT_EQ(DYX_VecMean(x.data(), INT_MAX - 2, INT_MAX), 1.0f);
+  // No head; the groups stop before x[end], which the tail adds.
+  const int64_t groups = int64_t{end} & ~int64_t{3};
+  float want = sum_of_ones(groups);
+  for (int64_t k = groups; k <= end; ++k) want += 1.0f;
+  EXPECT_EQ(DYX_VecMean(x.data(), 0, end), want / static_cast<float>(int64_t{end} + 1));
+  EXPECT_EQ(DYX_VecMean(x.data(), end - 2, end), 1.0f);
   EdgeMapping<int16_t> s(32767);
   if (!s.data()) GTEST_SKIP();
   s.fill(-32768);

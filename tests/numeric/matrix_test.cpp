@@ -158,7 +158,7 @@ TEST(Matrix, SumsAndDifferencesInPlace) {
 TEST(Matrix, SizesNearTheTopOfTheIntRange) {
   // One row of INT32_MAX columns, and one column of INT32_MAX rows of B, each array
   // ending at an inaccessible page.
-  const int n = INT_MAX;
+  const int n = kTopCount;
   EdgeMapping<float> a(n), b(n), c(n);
   if (!a.data() || !b.data() || !c.data()) GTEST_SKIP() << "cannot map 3 x 8 GiB";
   a.fill(1.5f);

@@ -1,6 +1,7 @@
 // Random inputs and float comparisons for the numeric families' tests.
 #pragma once
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -52,6 +53,15 @@ class Floats {
   std::mt19937 rng_;
   bool specials_;
 };
+
+// The count of the calls near the top of the int range, on arrays that end at an
+// inaccessible page. The emulated runs walk shorter arrays of the same shape: a walk
+// over 2^31 elements takes minutes under qemu.
+#ifdef DYX_TESTS_EMULATED
+constexpr int kTopCount = (1 << 25) + 3;
+#else
+constexpr int kTopCount = INT_MAX;
+#endif
 
 // The lengths every bulk function is run over: 0 to 40 and a long one.
 inline std::vector<int> lengths() {
