@@ -4,6 +4,7 @@
 // walks the tree the same way, so neither depends on the depth of the stack.
 #include <langinfo.h>
 
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -127,30 +128,94 @@ int json_object_add(json_obj_t* o, char* name, size_t length, uint64_t hash, jso
   return 0;
 }
 
-// Appends an element, doubling the block from 16 entries; false on failure.
-bool array_push(json_array_t* a, json_value_t* value) {
-  if (a->count == a->capacity) {
-    const uint64_t capacity = a->capacity ? uint64_t(a->capacity) * 2 : 16;
-    if (capacity > UINT32_MAX) return false;
-    void* items = realloc(a->items, capacity * sizeof(json_value_t*));
-    if (!items) return false;
-    a->items = static_cast<json_value_t**>(items);
-    a->capacity = uint32_t(capacity);
+// The elements of the open arrays, innermost last, on one stack that the whole
+// parse shares: an open array counts its elements but holds no block yet, and
+// takes exactly its own from the top when it closes, so that every items block is
+// allocated once, at its final size. The stack is a chain of segments small enough
+// for the allocator's small-block bins: a large request would make the allocator
+// merge all its free small blocks first, in the middle of a parse that is about to
+// ask for many of them.
+class Pending {
+ public:
+  Pending() = default;
+  Pending(const Pending&) = delete;
+  Pending& operator=(const Pending&) = delete;
+  ~Pending() {
+    while (first_) {
+      Segment* next = first_->next;
+      free(first_);
+      first_ = next;
+    }
   }
-  a->items[a->count++] = value;
-  value->parent = a->owner;
-  return true;
-}
 
-// A closed array keeps exactly its elements.
-bool array_trim(json_array_t* a) {
-  if (a->count == 0 || a->count == a->capacity) return true;
-  void* items = realloc(a->items, size_t(a->count) * sizeof(json_value_t*));
-  if (!items) return false;
-  a->items = static_cast<json_value_t**>(items);
-  a->capacity = a->count;
-  return true;
-}
+  // Appends value to the open array a; false on failure.
+  bool push(json_value_t* a, json_value_t* value) {
+    if (a->data.array->count == UINT32_MAX) return false;
+    if (!top_ || used_ == kSegment) {
+      Segment* next = top_ ? top_->next : first_;
+      if (!next) {
+        next = static_cast<Segment*>(malloc(sizeof(Segment)));
+        if (!next) return false;
+        next->prev = top_;
+        next->next = nullptr;
+        (top_ ? top_->next : first_) = next;
+      }
+      top_ = next;
+      used_ = 0;
+    }
+    top_->items[used_++] = value;
+    ++a->data.array->count;
+    value->parent = a;
+    return true;
+  }
+
+  // Gives the closing array a its elements; false on failure.
+  bool close(json_array_t* a) {
+    size_t n = a->count;
+    if (n == 0) return true;
+    json_value_t** block = static_cast<json_value_t**>(malloc(n * sizeof(json_value_t*)));
+    if (!block) return false;
+    a->items = block;
+    a->capacity = uint32_t(n);
+    while (n != 0) {
+      if (used_ == 0) {
+        top_ = top_->prev;
+        used_ = kSegment;
+      }
+      const size_t take = n < used_ ? n : used_;
+      used_ -= take;
+      n -= take;
+      memcpy(block + n, top_->items + used_, take * sizeof(json_value_t*));
+    }
+    return true;
+  }
+
+  // After a failure: the open arrays, from open outward, forget their counts, and
+  // every waiting element is freed.
+  void discard(json_value_t* open) {
+    for (json_value_t* c = open; c; c = c->parent)
+      if (c->type == JSON_ARRAY) c->data.array->count = 0;
+    if (!top_) return;
+    for (Segment* g = first_;; g = g->next) {
+      const size_t n = g == top_ ? used_ : kSegment;
+      for (size_t i = 0; i < n; ++i) dyx_json_value_free(g->items[i]);
+      if (g == top_) break;
+    }
+    top_ = nullptr;
+    used_ = 0;
+  }
+
+ private:
+  static constexpr size_t kSegment = 120;  // 976-byte segments
+  struct Segment {
+    Segment* prev;
+    Segment* next;
+    json_value_t* items[kSegment];
+  };
+  Segment* first_ = nullptr;
+  Segment* top_ = nullptr;  // holds the newest element, or is empty at used_ 0
+  size_t used_ = 0;
+};
 
 json_value_t* new_value(json_type_t type) {
   json_value_t* v = static_cast<json_value_t*>(malloc(sizeof(json_value_t)));
@@ -197,28 +262,58 @@ void free_node(json_value_t* v) {
   free(v);
 }
 
-inline bool is_space(unsigned char c) {
-  // Printable ASCII other than the space is white space in no locale.
-  if (c > ' ' && c < 0x80) return false;
-  return isspace(c) != 0;
-}
-
-inline const char* skip_space(const char* p) {
-  while (is_space(static_cast<unsigned char>(*p))) ++p;
-  return p;
-}
-
-// Byte classes inside a string token.
-enum : uint8_t { kPlain = 0, kQuote = 1, kBackslash = 2, kControl = 3 };
-struct StringClasses {
-  uint8_t c[256];
-  constexpr StringClasses() : c() {
-    for (int i = 0; i < 0x20; ++i) c[i] = kControl;
-    c['"'] = kQuote;
-    c['\\'] = kBackslash;
+// The locale's white space, as isspace gives it; glibc's classification table is
+// read directly, once per parse, rather than through a call per byte.
+class Space {
+ public:
+  Space() {
+#ifdef __GLIBC__
+    table_ = *__ctype_b_loc();
+#endif
   }
+  bool operator()(unsigned char c) const {
+    // Printable ASCII other than the space is white space in no locale.
+    if (c > ' ' && c < 0x80) return false;
+#ifdef __GLIBC__
+    return (table_[c] & _ISspace) != 0;
+#else
+    return isspace(c) != 0;
+#endif
+  }
+  const char* skip(const char* p) const {
+    while ((*this)(static_cast<unsigned char>(*p))) ++p;
+    return p;
+  }
+
+ private:
+#ifdef __GLIBC__
+  const unsigned short* table_;
+#endif
 };
-constexpr StringClasses kStringClasses;
+
+// The first byte at or after q that a string token stops at: a quotation mark, a
+// backslash or a byte below 0x20 (the terminating NUL included). end is the
+// text's NUL: eight bytes at a time while they lie before it, then byte by byte.
+const unsigned char* string_stop(const unsigned char* q, const unsigned char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - q >= 8) {
+      uint64_t x;
+      memcpy(&x, q, 8);
+      const uint64_t quote = x ^ (kOnes * '"');
+      const uint64_t backslash = x ^ (kOnes * '\\');
+      // A byte's top bit is set for a byte below 0x20 or equal to either mark; a
+      // borrow can set it in higher bytes only, so the lowest set one is exact.
+      const uint64_t hit = ((x - kOnes * 0x20) & ~x) | ((quote - kOnes) & ~quote) |
+                           ((backslash - kOnes) & ~backslash);
+      if (hit & kHigh) return q + (__builtin_ctzll(hit & kHigh) >> 3);
+      q += 8;
+    }
+  }
+  while (*q >= 0x20 && *q != '"' && *q != '\\') ++q;
+  return q;
+}
 
 // What the byte after a backslash stands for; 0 where the escape is refused.
 struct Escapes {
@@ -236,20 +331,18 @@ struct Escapes {
 };
 constexpr Escapes kEscapes;
 
-// Reads the string token at *pp (on its opening quotation mark) into a new buffer of
-// its inner length plus one; moves *pp past the closing mark. Null on failure.
-char* parse_quoted_string(const char** pp, size_t* length) {
+// Reads the string token at *pp (on its opening quotation mark, in a text whose
+// NUL is at end) into a new buffer of its inner length plus one; moves *pp past the
+// closing mark. Null on failure.
+char* parse_quoted_string(const char** pp, const char* end, size_t* length) {
+  const unsigned char* stop = reinterpret_cast<const unsigned char*>(end);
   const unsigned char* s = reinterpret_cast<const unsigned char*>(*pp) + 1;
   const unsigned char* q = s;
   bool escaped = false;
   for (;;) {
-    uint8_t k = kStringClasses.c[*q];
-    if (k == kPlain) {
-      ++q;
-      continue;
-    }
-    if (k == kQuote) break;
-    if (k == kControl) return nullptr;  // a raw control byte, or the end of the text
+    q = string_stop(q, stop);
+    if (*q == '"') break;
+    if (*q < 0x20) return nullptr;  // a raw control byte, or the end of the text
     if (kEscapes.c[q[1]] == 0) return nullptr;
     escaped = true;
     q += 2;
@@ -261,13 +354,16 @@ char* parse_quoted_string(const char** pp, size_t* length) {
   if (!escaped) {
     memcpy(out, s, inner);
   } else {
+    // Runs between backslashes are copied whole.
     n = 0;
-    for (const unsigned char* r = s; r < q; ++r) {
-      if (*r == '\\') {
-        out[n++] = kEscapes.c[*++r];
-      } else {
-        out[n++] = char(*r);
-      }
+    for (const unsigned char* r = s; r < q;) {
+      const unsigned char* b = static_cast<const unsigned char*>(memchr(r, '\\', size_t(q - r)));
+      if (!b) b = q;
+      memcpy(out + n, r, size_t(b - r));
+      n += size_t(b - r);
+      if (b == q) break;
+      out[n++] = kEscapes.c[b[1]];
+      r = b + 2;
     }
   }
   out[n] = '\0';
@@ -346,13 +442,13 @@ const char* parse_number(const char* p, bool dot_radix, double* out) {
 }
 
 // Reads a value that is not a container at *pp; null on failure.
-json_value_t* parse_scalar(const char** pp, bool dot_radix) {
+json_value_t* parse_scalar(const char** pp, const char* end, bool dot_radix) {
   const char* p = *pp;
   json_value_t* v;
   switch (*p) {
     case '"': {
       size_t length;
-      char* s = parse_quoted_string(&p, &length);
+      char* s = parse_quoted_string(&p, end, &length);
       if (!s) return nullptr;
       v = new_value(JSON_STRING);
       if (!v) {
@@ -395,12 +491,15 @@ json_value_t* parse_scalar(const char** pp, bool dot_radix) {
   return v;
 }
 
-json_value_t* parse_text(const char* p) {
+// Parses the value at p, in a text whose NUL is at end.
+json_value_t* parse_text(const char* p, const char* end) {
   bool dot_radix;
   {
     const char* radix = nl_langinfo(RADIXCHAR);
     dot_radix = radix && radix[0] == '.' && radix[1] == '\0';
   }
+  const Space space;
+  Pending pending;
   json_value_t* root = nullptr;
   json_value_t* open = nullptr;  // the container whose next value is read
   uint32_t depth = 0;            // of the value read next
@@ -410,20 +509,20 @@ json_value_t* parse_text(const char* p) {
 
   for (;;) {
     // One value at depth.
-    p = skip_space(p);
+    p = space.skip(p);
     json_value_t* v;
     const bool container = *p == '{' || *p == '[';
     if (container) {
       v = *p == '{' ? json_value_init_obj() : json_value_init_array();
       ++p;
     } else {
-      v = parse_scalar(&p, dot_radix);
+      v = parse_scalar(&p, end, dot_radix);
     }
     if (!v) goto fail;
     if (!open) {
       root = v;
     } else if (open->type == JSON_ARRAY) {
-      if (!array_push(open->data.array, v)) {
+      if (!pending.push(open, v)) {
         dyx_json_value_free(v);
         goto fail;
       }
@@ -436,7 +535,7 @@ json_value_t* parse_text(const char* p) {
     }
 
     if (container) {
-      p = skip_space(p);
+      p = space.skip(p);
       const char close = v->type == JSON_OBJ ? '}' : ']';
       if (*p == close) {
         ++p;  // empty: complete already
@@ -452,10 +551,10 @@ json_value_t* parse_text(const char* p) {
     // After a complete value: close every container that ends here.
     for (;;) {
       if (!open) return root;
-      p = skip_space(p);
+      p = space.skip(p);
       const char close = open->type == JSON_OBJ ? '}' : ']';
       if (*p == ',') {
-        p = skip_space(p + 1);
+        p = space.skip(p + 1);
         if (*p == '\0') goto fail;
         if (*p != close) break;  // the next member or element
       } else if (*p != close) {
@@ -463,7 +562,7 @@ json_value_t* parse_text(const char* p) {
       }
       // A trailing comma before the close is accepted.
       ++p;
-      if (open->type == JSON_ARRAY && !array_trim(open->data.array)) goto fail;
+      if (open->type == JSON_ARRAY && !pending.close(open->data.array)) goto fail;
       open = open->parent;
       --depth;
     }
@@ -472,15 +571,16 @@ json_value_t* parse_text(const char* p) {
   member:
     // The name and colon of the next member of open.
     if (*p != '"') goto fail;
-    name = parse_quoted_string(&p, &name_length);
+    name = parse_quoted_string(&p, end, &name_length);
     if (!name) goto fail;
     name_hash_value = name_hash(name, &name_length);
-    p = skip_space(p);
+    p = space.skip(p);
     if (*p != ':') goto fail;
     ++p;
   }
 
 fail:
+  pending.discard(open);
   free(name);
   dyx_json_value_free(root);
   return nullptr;
@@ -521,12 +621,13 @@ DYX_API json_value_t* json_value_init_array(void) {
 DYX_API json_value_t* dyx_json_parse_string(const char* text) {
   if (!text) return nullptr;
   // The whole text, trailing bytes included, is below the limit; so is every token.
-  if (strnlen(text, kMaxBytes) >= kMaxBytes) return nullptr;
+  const size_t length = strnlen(text, kMaxBytes);
+  if (length >= kMaxBytes) return nullptr;
   const char* p = text;
   if (static_cast<unsigned char>(p[0]) == 0xEF && static_cast<unsigned char>(p[1]) == 0xBB &&
       static_cast<unsigned char>(p[2]) == 0xBF)
     p += 3;
-  return parse_text(p);
+  return parse_text(p, text + length);
 }
 
 DYX_API json_value_t* dyx_json_parse_file(const char* path) {
