@@ -20,10 +20,11 @@
 #include <vector>
 
 #include "dyx_json.h"
-#include "platform/arith.h"
 #include "support/json_testing.h"
+#include "testing/alloc_hook.h"
+#include "testing/bits.h"
 
-using dyx::bits;
+using dyxtest::bits;
 using namespace jsontest;
 
 namespace {
@@ -524,6 +525,45 @@ class HugeText {
 TEST(Json, TextOfFourGigabytes) {
   HugeText h("{}", ' ', "");
   EXPECT_EQ(dyx_json_parse_string(h.text()), nullptr);
+}
+
+// Every allocation of a parse fails in turn: the parse gives null and leaves
+// nothing allocated. The text reaches each kind of block: values, strings, names,
+// object tables and their growth, array blocks and the pending stack past its
+// first segment.
+TEST(Json, AllocationFailures) {
+  std::string text = "{\"a\":[1,\"s\",{\"b\":null},[]],\"c\":{},\"d\":[true,[2]],\"e\":{";
+  for (int i = 0; i < 12; ++i) text += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+  text += "},\"f\":[";
+  for (int i = 0; i < 130; ++i) text += (i ? "," : "") + std::to_string(i);
+  text += "]}";
+  const long calls = alloc_hook::check_each_failure([&] { return dyx_json_parse_string(text.c_str()); },
+                                                    dyx_json_value_free);
+  EXPECT_GT(calls, 190);
+
+  // A file: the C library may get by without a block of its own that it could not
+  // have (its stream buffer), so the read may still succeed; it must then give the
+  // whole tree, and nothing may stay allocated either way.
+  TempFile f(text);
+  long made;
+  {
+    alloc_hook::Scope scope;
+    dyx_json_value_free(dyx_json_parse_file(f.path()));
+    made = alloc_hook::calls;
+  }
+  EXPECT_GT(made, calls);
+  for (long n = 0; n < made; ++n) {
+    alloc_hook::Scope scope(n);
+    json_value_t* v = dyx_json_parse_file(f.path());
+    if (v) {
+      EXPECT_EQ(v->data.object->count, 5u);
+      EXPECT_EQ(dyx_json_obj_get_value(v->data.object, "f")->data.array->count, 130u);
+      dyx_json_value_free(v);
+    }
+    EXPECT_EQ(alloc_hook::live, 0) << n;
+  }
+  EXPECT_EQ(alloc_hook::check_each_failure(json_value_init_obj, dyx_json_value_free), 2);
+  EXPECT_EQ(alloc_hook::check_each_failure(json_value_init_array, dyx_json_value_free), 2);
 }
 
 // How the corpus files fare where this reader's rules and the suite's expectation
