@@ -168,7 +168,7 @@ struct DownBy3 {
       z[2] = L::zip_high(b, b);
       return;
     }
-    for (int m = 0; m < 3; ++m) {
+    for (ptrdiff_t m = 0; m < 3; ++m) {
       int32_t e = lift(x[2 * m * stride]), o = lift(x[(2 * m + 1) * stride]);
       z[m] = lanes_of(e, e, o, o);
     }

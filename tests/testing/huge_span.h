@@ -1,10 +1,12 @@
 // Buffers of many GiB for calls with counts near INT32_MAX, costing almost no memory.
 // A read-only span is untouched MAP_NORESERVE memory: it reads as zeros, and only the
-// pages given a prefix are committed. A writable span maps one small shared tile
-// over and over, so that all its writes land in the same few pages; what it holds
-// after a call is the last write to each tile offset. Each span ends exactly at an
-// inaccessible page and has several GiB of inaccessible pages in front of it, so
-// that an access past the end, or one whose offset wrapped below the start, faults.
+// pages given values are committed. A writable span maps one small shared tile over
+// and over, so that all its writes land in the same few pages; what it holds after a
+// call is the last write to each tile offset. A sparse span is private MAP_NORESERVE
+// memory for calls that write a few scattered values: each page written is
+// committed. Each span ends exactly at an inaccessible page and has several GiB of
+// inaccessible pages in front of it, so that an access past the end, or one whose
+// offset wrapped below the start, faults.
 #pragma once
 
 #include <sys/mman.h>
@@ -17,7 +19,7 @@
 
 class HugeSpan {
  public:
-  enum class Kind { kReadOnly, kWritable };
+  enum class Kind { kReadOnly, kWritable, kSparse };
 
   // bytes bytes; ok() is false where the address space cannot be reserved.
   HugeSpan(size_t bytes, Kind kind) : bytes_(bytes) {
@@ -30,13 +32,13 @@ class HugeSpan {
     uint8_t* first = base_ + kFront;  // first page of the span
     uint8_t* end = first + span;
     begin_ = end - bytes;
-    if (kind == Kind::kReadOnly) {
+    if (kind != Kind::kWritable) {
       if (span && mmap(first, span, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) == MAP_FAILED)
         { release(); return; }
+      read_only_ = kind == Kind::kReadOnly;
       // Reads of untouched pages then map the huge zero page where the kernel has one.
-      madvise(first, span, MADV_HUGEPAGE);
-      read_only_ = true;
+      if (read_only_) madvise(first, span, MADV_HUGEPAGE);
     } else {
       fd_ = memfd_create("huge_span_tile", 0);
       if (fd_ < 0 || ftruncate(fd_, kTile) != 0) { release(); return; }
