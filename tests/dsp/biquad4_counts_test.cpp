@@ -3,13 +3,13 @@
 // outputs and give what they give on plain arrays.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "biquad.h"
+#include "testing/bits.h"
 #include "testing/huge_span.h"
 
 namespace {
@@ -29,12 +29,6 @@ struct Bank {
   }
   ~Bank() { biquad4_destroy(b); }
 };
-
-std::vector<uint32_t> bit_patterns(const float* p, size_t n) {
-  std::vector<uint32_t> v(n);
-  std::memcpy(v.data(), p, n * sizeof(float));
-  return v;
-}
 
 TEST(Biquad4Counts, LargestCountReadsAndWritesExactlyItsSamples) {
   std::mt19937 rng(7);
@@ -58,10 +52,11 @@ TEST(Biquad4Counts, LargestCountReadsAndWritesExactlyItsSamples) {
     auto run = parallel ? biquad4_parallel_process : biquad4_serial_process;
     const float r = run(edge.b, in.data<float>(), out.data<float>(), kCount);
     const float r_plain = run(plain.b, x.data(), want.data(), kCount);
-    EXPECT_EQ(std::bit_cast<uint32_t>(r), std::bit_cast<uint32_t>(r_plain));
-    EXPECT_EQ(bit_patterns(out.data<float>(), n_out), bit_patterns(want.data(), n_out));
-    EXPECT_EQ(bit_patterns(edge.b->w1, 4), bit_patterns(plain.b->w1, 4));
-    EXPECT_EQ(bit_patterns(edge.b->pipe, 4), bit_patterns(plain.b->pipe, 4));
+    EXPECT_EQ(dyxtest::bits(r), dyxtest::bits(r_plain));
+    EXPECT_TRUE(dyxtest::same_bits(out.data<float>(), want.data(), n_out));
+    EXPECT_TRUE(dyxtest::same_bits(edge.b->w1, plain.b->w1, 4));
+    EXPECT_TRUE(dyxtest::same_bits(edge.b->w2, plain.b->w2, 4));
+    EXPECT_TRUE(dyxtest::same_bits(edge.b->pipe, plain.b->pipe, 4));
   }
 }
 

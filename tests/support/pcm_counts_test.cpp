@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "dyx_pcm.h"
+#include "testing/bits.h"
 #include "testing/huge_span.h"
 
 namespace {
 
+using dyxtest::bits;
 using Kind = HugeSpan::Kind;
 
 // Past 2^31 bytes of 4-byte containers, and of 2-byte ones.
@@ -49,13 +51,13 @@ TEST(PcmCounts, FloatConvertersPastTwoGiB) {
   float* in_f = halves.data<float>();
 
   EXPECT_EQ(dyx_bytes2floats(in, out.data<float>(), kWords, 32, 0), kWords);
-  EXPECT_EQ(last<float>(out), 0.5f);
+  EXPECT_EQ(bits(last<float>(out)), bits(0.5f));
   float* point_out[1] = {out.data<float>()};
   EXPECT_EQ(dyx_bytes2floats_datapoint(in, point_out, 1, kWords, 32), kWords);
-  EXPECT_EQ(last<float>(out), 0.5f);
+  EXPECT_EQ(bits(last<float>(out)), bits(0.5f));
   std::memset(out.data() + out.bytes() - 4, 0, 4);
   EXPECT_EQ(dyx_bytes2floats_datastream(in, out.data<float>(), 1, kWords, 32), kWords);
-  EXPECT_EQ(last<float>(out), 0.5f);
+  EXPECT_EQ(bits(last<float>(out)), bits(0.5f));
 
   // The halves are not clamped, so the read-only input is never written.
   EXPECT_EQ(dyx_floats2bytes(in_f, out.data(), kWords, 32, 0), wrapped(kWords, 4));
@@ -125,8 +127,8 @@ TEST(PcmCounts, ChannelAdaptingReadersPastTwoGiB) {
     const int got = stream ? DLMR_STREAM_Byte2Float(in.data(), out, kWide, 1, 2, 32)
                            : Dalmir_bytes2floats(in.data(), out, kWide, 1, 2, 32, 32);
     EXPECT_EQ(got, 2);
-    EXPECT_EQ(o[0], 0.0f);
-    EXPECT_EQ(o[1], 0.5f);
+    EXPECT_EQ(bits(o[0]), bits(0.0f));
+    EXPECT_EQ(bits(o[1]), bits(0.5f));
   }
 }
 
