@@ -99,15 +99,27 @@ class HugeSpan {
 // True when the tests run under an emulator (CTest sets DYX_TEST_EMULATED there).
 inline bool emulated() { return std::getenv("DYX_TEST_EMULATED") != nullptr; }
 
+// True in the AddressSanitizer build, whose checks make a pass over GiB slow.
+constexpr bool kAddressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
+
 // Skips the current test when the span could not be made.
 #define REQUIRE_SPAN(span)                                                              \
   do {                                                                                  \
     if (!(span).ok()) GTEST_SKIP() << "cannot reserve " << (span).bytes() << " bytes"; \
   } while (0)
 
-// Skips the current test under an emulator: for calls that must pass over 2^29 or
-// more elements before any offset could wrap, which takes tens of seconds there.
-#define LONG_PASS()                                                                    \
-  do {                                                                                 \
-    if (emulated()) GTEST_SKIP() << "a pass over 2^29 or more elements: native runs only"; \
+// Skips the current test under an emulator and in the AddressSanitizer build: for
+// calls that must pass over 2^29 or more elements before an offset could wrap, which
+// takes tens of seconds there. The native run makes them; the guard pages, not the
+// sanitizer, are what catch an access outside the span.
+#define LONG_PASS()                                                                      \
+  do {                                                                                   \
+    if (emulated()) GTEST_SKIP() << "a pass over 2^29 or more elements: not under emulation"; \
+    if (kAddressSanitizer)                                                               \
+      GTEST_SKIP() << "a pass over 2^29 or more elements: not in the sanitizer build";   \
   } while (0)
