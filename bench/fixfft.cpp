@@ -7,8 +7,6 @@
 // KISS FFT entry points under the same names, and a plain call could bind to those.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <kissfft/kiss_fft.h>
-#include <kissfft/kiss_fftr.h>
 
 #include <cmath>
 #include <cstdint>
@@ -34,14 +32,19 @@ std::vector<int32_t> signal(size_t n) {
 }
 std::vector<float> to_float(const std::vector<int32_t>& x) { return {x.begin(), x.end()}; }
 
+// The peer's interface, declared here: its header's names are those of this
+// library's float KISS FFT in dyx_fft.h (whose kiss_fft_cpx has the peer's layout).
+// RTLD_DEEPBIND keeps the peer's calls to itself inside it.
+typedef void* kiss_fft_cfg;
+typedef void* kiss_fftr_cfg;
 struct Peer {
-  decltype(&::kiss_fft_alloc) fft_alloc;
-  decltype(&::kiss_fft) fft;
-  decltype(&::kiss_fftr_alloc) fftr_alloc;
-  decltype(&::kiss_fftr) fftr;
-  decltype(&::kiss_fftri) fftri;
+  kiss_fft_cfg (*fft_alloc)(int, int, void*, size_t*);
+  void (*fft)(kiss_fft_cfg, const kiss_fft_cpx*, kiss_fft_cpx*);
+  kiss_fftr_cfg (*fftr_alloc)(int, int, void*, size_t*);
+  void (*fftr)(kiss_fftr_cfg, const float*, kiss_fft_cpx*);
+  void (*fftri)(kiss_fftr_cfg, const kiss_fft_cpx*, float*);
   Peer() {
-    void* h = dlopen("libkissfft-float.so", RTLD_NOW | RTLD_LOCAL);
+    void* h = dlopen("libkissfft-float.so", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
     if (!h) {
       fprintf(stderr, "libkissfft-float.so: %s\n", dlerror());
       abort();

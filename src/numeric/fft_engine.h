@@ -8,16 +8,54 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/lanes.h"
+
 namespace dyx::fft {
 
-struct cpx {
-  float r, i;
-};
+namespace ln = dyx::lanes;
 
-inline cpx operator+(cpx a, cpx b) { return {a.r + b.r, a.i + b.i}; }
-inline cpx operator-(cpx a, cpx b) { return {a.r - b.r, a.i - b.i}; }
-inline cpx cmul(cpx a, cpx b) { return {a.r * b.r - a.i * b.i, a.r * b.i + a.i * b.r}; }
-inline cpx scale(cpx a, float s) { return {a.r * s, a.i * s}; }
+// Arithmetic on one float or on four lanes, each operation rounded once, so that a
+// butterfly is written once for both.
+inline float add(float a, float b) { return a + b; }
+inline float sub(float a, float b) { return a - b; }
+inline float mul(float a, float b) { return a * b; }
+using ln::add;
+using ln::mul;
+using ln::sub;
+template <class T> T splat(float x);
+template <> inline float splat<float>(float x) { return x; }
+template <> inline ln::f32x4 splat<ln::f32x4>(float x) { return ln::dup(x); }
+
+// A complex value, or four of them with real and imaginary parts in separate lanes.
+template <class T>
+struct C {
+  T r, i;
+};
+using cpx = C<float>;
+using vcpx = C<ln::f32x4>;
+
+template <class T> inline C<T> operator+(C<T> a, C<T> b) { return {add(a.r, b.r), add(a.i, b.i)}; }
+template <class T> inline C<T> operator-(C<T> a, C<T> b) { return {sub(a.r, b.r), sub(a.i, b.i)}; }
+template <class T>
+inline C<T> cmul(C<T> a, C<T> b) {
+  return {sub(mul(a.r, b.r), mul(a.i, b.i)), add(mul(a.r, b.i), mul(a.i, b.r))};
+}
+template <class T> inline C<T> scale(C<T> a, T s) { return {mul(a.r, s), mul(a.i, s)}; }
+
+// One value, or four consecutive ones.
+template <class T> C<T> get(const cpx* p);
+template <> inline cpx get<float>(const cpx* p) { return *p; }
+template <> inline vcpx get<ln::f32x4>(const cpx* p) {
+  ln::f32x4x2 x = ln::load_deinterleave2(&p->r);
+  return {x.val[0], x.val[1]};
+}
+inline void put(cpx* p, cpx v) { *p = v; }
+inline void put(cpx* p, vcpx v) {
+  ln::f32x4x2 x;
+  x.val[0] = v.r;
+  x.val[1] = v.i;
+  ln::store_interleave2(&p->r, x);
+}
 
 // The factors of a length, outermost first, with the length that remains after each.
 struct Plan {
@@ -74,12 +112,19 @@ inline cpx root(int64_t num, int64_t den) {
 // Engine for one direction. Inverse selects the sign of the quarter turns of the
 // radix-4 pass; Conj reads the twiddle table conjugated (a forward table serving an
 // inverse transform).
+//
+// The passes run in the reverse order of the plan (the 4s innermost, the odd
+// radices outermost): the innermost pass needs no twiddles and reads the input
+// straight from its digit-reversed places, and every other pass has at least four
+// butterflies per block, which run four at a time on the lanes. Each pass takes its
+// butterflies column by column (the same j in every block), so that the twiddles of
+// a column are gathered once.
 template <bool Inverse, bool Conj>
 struct Engine {
   const Plan& plan;
   const cpx* tw;
   // At least the largest radix above 5 of values, or null: then radices above 17
-  // are reported and their passes skipped, and the others use a local array.
+  // are skipped (the caller reports them), and the others use a local array.
   cpx* scratch;
 
   cpx w(ptrdiff_t t) const {
@@ -87,122 +132,219 @@ struct Engine {
     if (Conj) v.i = -v.i;
     return v;
   }
-
-  // fout[o] = fin[digit reversal of o], the input read with stride s.
-  void shuffle(const cpx* fin, ptrdiff_t s, cpx* fout) const {
-    const int last = plan.count - 1;
-    const int32_t p = plan.radix[last];
-    const ptrdiff_t leaf_stride = static_cast<ptrdiff_t>(plan.n / p) * s;
-    int32_t digit[32] = {};
-    ptrdiff_t in = 0;
-    const ptrdiff_t blocks = plan.n / p;
-    for (ptrdiff_t b = 0; b < blocks; ++b) {
-      cpx* o = fout + b * p;
-      for (int32_t j = 0; j < p; ++j) o[j] = fin[in + j * leaf_stride];
-      // Next block: count up the digits of the outer factors, innermost first.
-      ptrdiff_t step = s;
-      for (int k = 0; k < last; ++k) step *= plan.radix[k];
-      for (int k = last - 1; k >= 0; --k) {
-        step /= plan.radix[k];
-        if (++digit[k] < plan.radix[k]) {
-          in += step;
-          break;
-        }
-        digit[k] = 0;
-        in -= step * (plan.radix[k] - 1);
+  // Twiddle t, or twiddles t, t + step, t + 2 step, t + 3 step.
+  template <class T>
+  C<T> w(ptrdiff_t t, ptrdiff_t step) const {
+    if constexpr (sizeof(T) == sizeof(float)) {
+      (void)step;
+      return w(t);
+    } else {
+      alignas(16) float re[4], im[4];
+      for (int l = 0; l < 4; ++l) {
+        cpx v = w(t + l * step);
+        re[l] = v.r;
+        im[l] = v.i;
       }
+      return {ln::load_f32x4(re), ln::load_f32x4(im)};
     }
   }
 
   void run(const cpx* fin, ptrdiff_t s, cpx* fout) const {
-    shuffle(fin, s, fout);
-    for (int k = plan.count - 1; k >= 0; --k) {
-      const int32_t p = plan.radix[k];
-      const int32_t m = plan.rest[k];
-      const ptrdiff_t fstride = plan.n / (static_cast<ptrdiff_t>(p) * m);
-      for (ptrdiff_t b = 0; b < fstride; ++b) {
-        cpx* F = fout + b * p * m;
-        switch (p) {
-          case 2: bfly2(F, fstride, m); break;
-          case 3: bfly3(F, fstride, m); break;
-          case 4: bfly4(F, fstride, m); break;
-          case 5: bfly5(F, fstride, m); break;
-          case 1: break;
-          default:
-            if (!generic(F, fstride, m, p)) return;
-        }
+    Plan order;
+    order.n = plan.n;
+    order.count = plan.count;
+    int32_t rest = plan.n;
+    for (int k = 0; k < plan.count; ++k) {
+      order.radix[k] = plan.radix[plan.count - 1 - k];
+      rest /= order.radix[k];
+      order.rest[k] = rest;
+    }
+    leaf(order, fin, s, fout);
+    for (int k = order.count - 2; k >= 0; --k) {
+      const int32_t p = order.radix[k], m = order.rest[k];
+      const ptrdiff_t f = plan.n / (static_cast<ptrdiff_t>(p) * m);
+      switch (p) {
+        case 2: pass<2>(fout, f, m); break;
+        case 3: pass<3>(fout, f, m); break;
+        case 4: pass<4>(fout, f, m); break;
+        case 5: pass<5>(fout, f, m); break;
+        default:
+          for (ptrdiff_t b = 0; b < f; ++b) generic(fout + b * p * m, f, m, p);
       }
     }
   }
 
-  void bfly2(cpx* F, ptrdiff_t f, int32_t m) const {
-    for (int32_t j = 0; j < m; ++j) {
-      cpx t = cmul(F[j + m], w(j * f));
-      F[j + m] = F[j] - t;
-      F[j] = F[j] + t;
+  // The innermost pass on the input in digit-reversed order: radices 2 and 4 with
+  // their butterflies straight from the input, any other radix after a copy.
+  void leaf(const Plan& order, const cpx* fin, ptrdiff_t s, cpx* fout) const {
+    const int last = order.count - 1;
+    const int32_t p = order.radix[last];
+    const ptrdiff_t blocks = order.n / p;
+    const ptrdiff_t S = blocks * s;  // input distance of a block's values
+    int32_t digit[32] = {};
+    ptrdiff_t step[32];
+    ptrdiff_t in = 0;
+    step[0] = s;
+    for (int k = 1; k < last; ++k) step[k] = step[k - 1] * order.radix[k - 1];
+    for (ptrdiff_t b = 0; b < blocks; ++b) {
+      cpx* o = fout + b * p;
+      const cpx* x = fin + in;
+      if (p == 4) {
+        cpx a0 = x[0], a1 = x[S], a2 = x[2 * S], a3 = x[3 * S];
+        cpx s5 = a0 - a2, t = a0 + a2, s3 = a1 + a3, s4 = a1 - a3;
+        cpx lo = {s5.r + s4.i, s5.i - s4.r}, hi = {s5.r - s4.i, s5.i + s4.r};
+        o[0] = t + s3;
+        o[1] = Inverse ? hi : lo;
+        o[2] = t - s3;
+        o[3] = Inverse ? lo : hi;
+      } else if (p == 2) {
+        cpx a0 = x[0], a1 = x[S];
+        o[0] = a0 + a1;
+        o[1] = a0 - a1;
+      } else {
+        for (int32_t j = 0; j < p; ++j) o[j] = x[j * S];
+      }
+      // Next block: count up the digits of the outer radices, innermost first.
+      for (int k = last - 1; k >= 0; --k) {
+        if (++digit[k] < order.radix[k]) {
+          in += step[k];
+          break;
+        }
+        digit[k] = 0;
+        in -= step[k] * (order.radix[k] - 1);
+      }
+    }
+    if (p == 2 || p == 4) return;
+    if (p == 3 || p == 5) {
+      p == 3 ? pass<3>(fout, blocks, 1) : pass<5>(fout, blocks, 1);
+      return;
+    }
+    for (ptrdiff_t b = 0; b < blocks; ++b) generic(fout + b * p, blocks, 1, p);
+  }
+
+  // A pass of radix P over f blocks of P*m values: columns j four at a time, then
+  // one at a time.
+  template <int P>
+  void pass(cpx* out, ptrdiff_t f, int32_t m) const {
+    int32_t j = 0;
+    if (m >= 4)
+      for (; j <= m - 4; j += 4) column<P, ln::f32x4>(out, f, m, j);
+    for (; j < m; ++j) column<P, float>(out, f, m, j);
+  }
+
+  template <int P, class T>
+  void column(cpx* out, ptrdiff_t f, int32_t m, int32_t j) const {
+    C<T> wq[P - 1];
+    for (int q = 1; q < P; ++q) wq[q - 1] = w<T>(q * j * f, q * f);
+    const ptrdiff_t len = static_cast<ptrdiff_t>(P) * m;
+    if constexpr (P == 2) {
+      for (ptrdiff_t b = 0; b < f; ++b) bfly2<T>(out + b * len + j, m, wq);
+    } else if constexpr (P == 3) {
+      const T e = splat<T>(w(f * m).i);  // -+sin(2 pi/3)
+      for (ptrdiff_t b = 0; b < f; ++b) bfly3<T>(out + b * len + j, m, wq, e);
+    } else if constexpr (P == 4) {
+      for (ptrdiff_t b = 0; b < f; ++b) bfly4<T>(out + b * len + j, m, wq);
+    } else {
+      const cpx a = w(f * m), c = w(2 * f * m);
+      const C<T> ya = {splat<T>(a.r), splat<T>(a.i)}, yb = {splat<T>(c.r), splat<T>(c.i)};
+      for (ptrdiff_t b = 0; b < f; ++b) bfly5<T>(out + b * len + j, m, wq, ya, yb);
     }
   }
 
-  void bfly3(cpx* F, ptrdiff_t f, int32_t m) const {
-    const float e = w(f * m).i;  // -+sin(2 pi/3)
-    for (int32_t j = 0; j < m; ++j) {
-      cpx s1 = cmul(F[j + m], w(j * f));
-      cpx s2 = cmul(F[j + 2 * m], w(2 * j * f));
-      cpx s3 = s1 + s2;
-      cpx s0 = scale(s1 - s2, e);
-      cpx a = F[j];
-      cpx h = {a.r - 0.5f * s3.r, a.i - 0.5f * s3.i};
-      F[j] = a + s3;
-      F[j + m] = {h.r - s0.i, h.i + s0.r};
-      F[j + 2 * m] = {h.r + s0.i, h.i - s0.r};
-    }
+  // Butterflies on F[0], F[m], ... (F points at column j of a block), w[q-1] the
+  // twiddle of F[q*m].
+  template <class T>
+  static void bfly2(cpx* F, int32_t m, const C<T>* w) {
+    C<T> a = get<T>(F), t = cmul(get<T>(F + m), w[0]);
+    put(F + m, a - t);
+    put(F, a + t);
   }
 
-  void bfly4(cpx* F, ptrdiff_t f, int32_t m) const {
-    for (int32_t j = 0; j < m; ++j) {
-      cpx s0 = cmul(F[j + m], w(j * f));
-      cpx s1 = cmul(F[j + 2 * m], w(2 * j * f));
-      cpx s2 = cmul(F[j + 3 * m], w(3 * j * f));
-      cpx a = F[j];
-      cpx s5 = a - s1;
-      a = a + s1;
-      cpx s3 = s0 + s2;
-      cpx s4 = s0 - s2;
-      F[j + 2 * m] = a - s3;
-      F[j] = a + s3;
-      // Forward: s5 - i s4 and s5 + i s4; inverse the other way round.
-      cpx lo = {s5.r + s4.i, s5.i - s4.r}, hi = {s5.r - s4.i, s5.i + s4.r};
-      F[j + m] = Inverse ? hi : lo;
-      F[j + 3 * m] = Inverse ? lo : hi;
-    }
+  template <class T>
+  static void bfly3(cpx* F, int32_t m, const C<T>* w, T e) {
+    C<T> s1 = cmul(get<T>(F + m), w[0]);
+    C<T> s2 = cmul(get<T>(F + 2 * m), w[1]);
+    C<T> s3 = s1 + s2;
+    C<T> s0 = scale(s1 - s2, e);
+    C<T> a = get<T>(F);
+    C<T> h = a - scale(s3, splat<T>(0.5f));
+    put(F, a + s3);
+    put(F + m, C<T>{sub(h.r, s0.i), add(h.i, s0.r)});
+    put(F + 2 * m, C<T>{add(h.r, s0.i), sub(h.i, s0.r)});
   }
 
-  void bfly5(cpx* F, ptrdiff_t f, int32_t m) const {
-    const cpx ya = w(f * m), yb = w(2 * f * m);
-    for (int32_t j = 0; j < m; ++j) {
-      cpx s0 = F[j];
-      cpx s1 = cmul(F[j + m], w(j * f));
-      cpx s2 = cmul(F[j + 2 * m], w(2 * j * f));
-      cpx s3 = cmul(F[j + 3 * m], w(3 * j * f));
-      cpx s4 = cmul(F[j + 4 * m], w(4 * j * f));
-      cpx s7 = s1 + s4, s10 = s1 - s4, s8 = s2 + s3, s9 = s2 - s3;
-      F[j] = s0 + s7 + s8;
-      cpx s5 = {s0.r + s7.r * ya.r + s8.r * yb.r, s0.i + s7.i * ya.r + s8.i * yb.r};
-      cpx s6 = {s10.i * ya.i + s9.i * yb.i, -(s10.r * ya.i) - s9.r * yb.i};
-      F[j + m] = s5 - s6;
-      F[j + 4 * m] = s5 + s6;
-      cpx s11 = {s0.r + s7.r * yb.r + s8.r * ya.r, s0.i + s7.i * yb.r + s8.i * ya.r};
-      cpx s12 = {s9.i * ya.i - s10.i * yb.i, s10.r * yb.i - s9.r * ya.i};
-      F[j + 2 * m] = s11 + s12;
-      F[j + 3 * m] = s11 - s12;
-    }
+  template <class T>
+  static void bfly4(cpx* F, int32_t m, const C<T>* w) {
+    C<T> s0 = cmul(get<T>(F + m), w[0]);
+    C<T> s1 = cmul(get<T>(F + 2 * m), w[1]);
+    C<T> s2 = cmul(get<T>(F + 3 * m), w[2]);
+    C<T> a = get<T>(F);
+    C<T> s5 = a - s1;
+    a = a + s1;
+    C<T> s3 = s0 + s2;
+    C<T> s4 = s0 - s2;
+    put(F + 2 * m, a - s3);
+    put(F, a + s3);
+    // Forward: s5 - i s4 and s5 + i s4; inverse the other way round.
+    C<T> lo = {add(s5.r, s4.i), sub(s5.i, s4.r)}, hi = {sub(s5.r, s4.i), add(s5.i, s4.r)};
+    put(F + m, Inverse ? hi : lo);
+    put(F + 3 * m, Inverse ? lo : hi);
   }
 
-  // Any radix, O(p^2) per group. Returns false when the pass is refused.
-  bool generic(cpx* F, ptrdiff_t f, int32_t m, int32_t p) const;
+  template <class T>
+  static void bfly5(cpx* F, int32_t m, const C<T>* w, C<T> ya, C<T> yb) {
+    C<T> s0 = get<T>(F);
+    C<T> s1 = cmul(get<T>(F + m), w[0]);
+    C<T> s2 = cmul(get<T>(F + 2 * m), w[1]);
+    C<T> s3 = cmul(get<T>(F + 3 * m), w[2]);
+    C<T> s4 = cmul(get<T>(F + 4 * m), w[3]);
+    C<T> s7 = s1 + s4, s10 = s1 - s4, s8 = s2 + s3, s9 = s2 - s3;
+    put(F, s0 + s7 + s8);
+    C<T> s5 = {add(add(s0.r, mul(s7.r, ya.r)), mul(s8.r, yb.r)),
+               add(add(s0.i, mul(s7.i, ya.r)), mul(s8.i, yb.r))};
+    C<T> s6 = {add(mul(s10.i, ya.i), mul(s9.i, yb.i)),
+               sub(sub(splat<T>(0.0f), mul(s10.r, ya.i)), mul(s9.r, yb.i))};
+    put(F + m, s5 - s6);
+    put(F + 4 * m, s5 + s6);
+    C<T> s11 = {add(add(s0.r, mul(s7.r, yb.r)), mul(s8.r, ya.r)),
+                add(add(s0.i, mul(s7.i, yb.r)), mul(s8.i, ya.r))};
+    C<T> s12 = {sub(mul(s9.i, ya.i), mul(s10.i, yb.i)), sub(mul(s10.r, yb.i), mul(s9.r, ya.i))};
+    put(F + 2 * m, s11 + s12);
+    put(F + 3 * m, s11 - s12);
+  }
+
+  // Any radix, O(p^2) per column.
+  void generic(cpx* F, ptrdiff_t f, int32_t m, int32_t p) const;
 };
 
-void report_radix();  // the KISS FFT's line for a radix above 17
+// The passes of radix above 17 that the KISS FFT reports: one line per block.
+void report_radix();
+
+template <bool Inverse, bool Conj>
+void Engine<Inverse, Conj>::generic(cpx* F, ptrdiff_t f, int32_t m, int32_t p) const {
+  cpx local[17];
+  cpx* tmp = scratch;
+  if (!tmp) {
+    if (p > 17) return;
+    tmp = local;
+  }
+  const int64_t n = plan.n;
+  for (int32_t u = 0; u < m; ++u) {
+    for (int32_t q = 0; q < p; ++q) tmp[q] = F[u + static_cast<ptrdiff_t>(q) * m];
+    for (int32_t q1 = 0; q1 < p; ++q1) {
+      const int64_t k = u + static_cast<int64_t>(q1) * m;
+      const int64_t step = f * k;
+      int64_t idx = 0;
+      cpx acc = tmp[0];
+      for (int32_t q = 1; q < p; ++q) {
+        idx += step;
+        if (idx >= n) idx -= n;
+        acc = acc + cmul(tmp[q], w(idx));
+      }
+      F[k] = acc;
+    }
+  }
+}
 
 // The real-input layer around a complex FFT of length m, read as m complex values
 // (even samples real, odd imaginary): s[k] = -i e^(-i pi k/m), k = 0 ... m/2, for a
@@ -251,36 +393,6 @@ inline void make_split(cpx* s, int32_t m, int32_t count, bool inverse) {
     if (inverse) phase = -phase;
     s[k] = {static_cast<float>(std::cos(phase)), static_cast<float>(std::sin(phase))};
   }
-}
-
-template <bool Inverse, bool Conj>
-bool Engine<Inverse, Conj>::generic(cpx* F, ptrdiff_t f, int32_t m, int32_t p) const {
-  cpx local[17];
-  cpx* tmp = scratch;
-  if (!tmp) {
-    if (p > 17) {
-      report_radix();
-      return true;
-    }
-    tmp = local;
-  }
-  const int64_t n = plan.n;
-  for (int32_t u = 0; u < m; ++u) {
-    for (int32_t q = 0; q < p; ++q) tmp[q] = F[u + static_cast<ptrdiff_t>(q) * m];
-    for (int32_t q1 = 0; q1 < p; ++q1) {
-      const int64_t k = u + static_cast<int64_t>(q1) * m;
-      const int64_t step = f * k;
-      int64_t idx = 0;
-      cpx acc = tmp[0];
-      for (int32_t q = 1; q < p; ++q) {
-        idx += step;
-        if (idx >= n) idx -= n;
-        acc = acc + cmul(tmp[q], w(idx));
-      }
-      F[k] = acc;
-    }
-  }
-  return true;
 }
 
 }  // namespace dyx::fft

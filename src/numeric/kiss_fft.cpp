@@ -56,10 +56,17 @@ void plan_of(const kiss_fft_state* st, Plan& plan) {
   } while (rest > 1 && plan.count < 32);
 }
 
-// fout = transform of fin (stride s) in the state's direction.
+// fout = transform of fin (stride s) in the state's direction. A radix above 17 is
+// reported once per block of its pass, and the pass is skipped.
 void transform(const kiss_fft_state* st, const cpx* fin, ptrdiff_t s, cpx* fout) {
   Plan plan;
   plan_of(st, plan);
+  int64_t blocks = 1;
+  for (int k = 0; k < plan.count; ++k) {
+    if (plan.radix[k] > 17)
+      for (int64_t b = 0; b < blocks; ++b) report_radix();
+    blocks *= plan.radix[k];
+  }
   const cpx* tw = reinterpret_cast<const cpx*>(st->twiddles);
   if (st->inverse)
     Engine<true, false>{plan, tw, nullptr}.run(fin, s, fout);
