@@ -223,19 +223,32 @@ struct Engine {
   }
 
   // A pass of radix P over f blocks of P*m values: columns j four at a time, then
-  // one at a time.
+  // one at a time. The twiddles of four columns are those of the first times the
+  // pass's steps (1, w(qf), w(2qf), w(3qf)), which are gathered once.
   template <int P>
   void pass(cpx* out, ptrdiff_t f, int32_t m) const {
     int32_t j = 0;
-    if (m >= 4)
-      for (; j <= m - 4; j += 4) column<P, ln::f32x4>(out, f, m, j);
-    for (; j < m; ++j) column<P, float>(out, f, m, j);
+    if (m >= 4) {
+      vcpx step[P - 1];
+      for (int q = 1; q < P; ++q) step[q - 1] = w<ln::f32x4>(0, q * f);
+      for (; j <= m - 4; j += 4) {
+        vcpx wq[P - 1];
+        for (int q = 1; q < P; ++q) {
+          const cpx b = w(q * j * f);
+          wq[q - 1] = cmul(vcpx{ln::dup(b.r), ln::dup(b.i)}, step[q - 1]);
+        }
+        column<P>(out, f, m, j, wq);
+      }
+    }
+    for (; j < m; ++j) {
+      cpx wq[P - 1];
+      for (int q = 1; q < P; ++q) wq[q - 1] = w(q * j * f);
+      column<P>(out, f, m, j, wq);
+    }
   }
 
   template <int P, class T>
-  void column(cpx* out, ptrdiff_t f, int32_t m, int32_t j) const {
-    C<T> wq[P - 1];
-    for (int q = 1; q < P; ++q) wq[q - 1] = w<T>(q * j * f, q * f);
+  void column(cpx* out, ptrdiff_t f, int32_t m, int32_t j, const C<T>* wq) const {
     const ptrdiff_t len = static_cast<ptrdiff_t>(P) * m;
     if constexpr (P == 2) {
       for (ptrdiff_t b = 0; b < f; ++b) bfly2<T>(out + b * len + j, m, wq);
