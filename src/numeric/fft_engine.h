@@ -56,6 +56,18 @@ inline void put(cpx* p, vcpx v) {
   x.val[1] = v.i;
   ln::store_interleave2(&p->r, x);
 }
+// p[0], p[step], p[2 step], p[3 step] in the lanes.
+inline vcpx gather(const cpx* p, ptrdiff_t step) {
+  const cpx a = p[0], b = p[step], c = p[2 * step], d = p[3 * step];
+  ln::f32x4 re = ln::dup(a.r), im = ln::dup(a.i);
+  re = ln::set_lane<1>(re, b.r);
+  im = ln::set_lane<1>(im, b.i);
+  re = ln::set_lane<2>(re, c.r);
+  im = ln::set_lane<2>(im, c.i);
+  re = ln::set_lane<3>(re, d.r);
+  im = ln::set_lane<3>(im, d.i);
+  return {re, im};
+}
 
 // The factors of a length, outermost first, with the length that remains after each.
 struct Plan {
@@ -139,13 +151,9 @@ struct Engine {
       (void)step;
       return w(t);
     } else {
-      alignas(16) float re[4], im[4];
-      for (int l = 0; l < 4; ++l) {
-        cpx v = w(t + l * step);
-        re[l] = v.r;
-        im[l] = v.i;
-      }
-      return {ln::load_f32x4(re), ln::load_f32x4(im)};
+      vcpx v = gather(tw + t, step);
+      if (Conj) v.i = ln::neg(v.i);
+      return v;
     }
   }
 
@@ -159,8 +167,8 @@ struct Engine {
       rest /= order.radix[k];
       order.rest[k] = rest;
     }
-    leaf(order, fin, s, fout);
-    for (int k = order.count - 2; k >= 0; --k) {
+    const int done = leaf(order, fin, s, fout);
+    for (int k = order.count - 1 - done; k >= 0; --k) {
       const int32_t p = order.radix[k], m = order.rest[k];
       const ptrdiff_t f = plan.n / (static_cast<ptrdiff_t>(p) * m);
       switch (p) {
@@ -174,29 +182,63 @@ struct Engine {
     }
   }
 
-  // The innermost pass on the input in digit-reversed order: radices 2 and 4 with
-  // their butterflies straight from the input, any other radix after a copy.
-  void leaf(const Plan& order, const cpx* fin, ptrdiff_t s, cpx* fout) const {
+  // The radix-4 butterfly on values already twiddled: forward, X1 = s5 - i s4 and
+  // X3 = s5 + i s4; inverse the other way round.
+  template <class T>
+  static void core4(C<T>& a, C<T>& b, C<T>& c, C<T>& d) {
+    C<T> s5 = a - c, t = a + c, s3 = b + d, s4 = b - d;
+    C<T> lo = {add(s5.r, s4.i), sub(s5.i, s4.r)}, hi = {sub(s5.r, s4.i), add(s5.i, s4.r)};
+    a = t + s3;
+    c = t - s3;
+    b = Inverse ? hi : lo;
+    d = Inverse ? lo : hi;
+  }
+
+  // The innermost passes on the input in digit-reversed order; returns how many
+  // were done. Two radices 4 innermost: both passes, 16 values at a time (the first
+  // with the four sub-blocks in the lanes, the second, after a transposition, with
+  // the four columns in the lanes). One radix 2 or 4: its butterflies straight from
+  // the input. Any other radix: after a copy.
+  int leaf(const Plan& order, const cpx* fin, ptrdiff_t s, cpx* fout) const {
     const int last = order.count - 1;
-    const int32_t p = order.radix[last];
+    const bool sixteen = last >= 1 && order.radix[last] == 4 && order.radix[last - 1] == 4;
+    const int outer = sixteen ? last - 1 : last;  // levels counted by the digits
+    const int32_t p = sixteen ? 16 : order.radix[last];
     const ptrdiff_t blocks = order.n / p;
-    const ptrdiff_t S = blocks * s;  // input distance of a block's values
+    const ptrdiff_t S = static_cast<ptrdiff_t>(order.n / order.radix[last]) * s;
     int32_t digit[32] = {};
     ptrdiff_t step[32];
     ptrdiff_t in = 0;
     step[0] = s;
-    for (int k = 1; k < last; ++k) step[k] = step[k - 1] * order.radix[k - 1];
+    for (int k = 1; k <= last; ++k) step[k] = step[k - 1] * order.radix[k - 1];
+    vcpx w16[3];
+    if (sixteen)
+      for (int q = 1; q < 4; ++q) w16[q - 1] = w<ln::f32x4>(0, q * (order.n / 16));
     for (ptrdiff_t b = 0; b < blocks; ++b) {
       cpx* o = fout + b * p;
       const cpx* x = fin + in;
-      if (p == 4) {
+      if (sixteen) {
+        const ptrdiff_t R = step[last - 1];
+        vcpx a0 = gather(x, R), a1 = gather(x + S, R), a2 = gather(x + 2 * S, R),
+             a3 = gather(x + 3 * S, R);
+        core4(a0, a1, a2, a3);
+        ln::f32x4 re[4] = {a0.r, a1.r, a2.r, a3.r}, im[4] = {a0.i, a1.i, a2.i, a3.i};
+        ln::transpose4x4(re);
+        ln::transpose4x4(im);
+        vcpx c0 = {re[0], im[0]}, c1 = cmul(vcpx{re[1], im[1]}, w16[0]),
+             c2 = cmul(vcpx{re[2], im[2]}, w16[1]), c3 = cmul(vcpx{re[3], im[3]}, w16[2]);
+        core4(c0, c1, c2, c3);
+        put(o, c0);
+        put(o + 4, c1);
+        put(o + 8, c2);
+        put(o + 12, c3);
+      } else if (p == 4) {
         cpx a0 = x[0], a1 = x[S], a2 = x[2 * S], a3 = x[3 * S];
-        cpx s5 = a0 - a2, t = a0 + a2, s3 = a1 + a3, s4 = a1 - a3;
-        cpx lo = {s5.r + s4.i, s5.i - s4.r}, hi = {s5.r - s4.i, s5.i + s4.r};
-        o[0] = t + s3;
-        o[1] = Inverse ? hi : lo;
-        o[2] = t - s3;
-        o[3] = Inverse ? lo : hi;
+        core4(a0, a1, a2, a3);
+        o[0] = a0;
+        o[1] = a1;
+        o[2] = a2;
+        o[3] = a3;
       } else if (p == 2) {
         cpx a0 = x[0], a1 = x[S];
         o[0] = a0 + a1;
@@ -205,7 +247,7 @@ struct Engine {
         for (int32_t j = 0; j < p; ++j) o[j] = x[j * S];
       }
       // Next block: count up the digits of the outer radices, innermost first.
-      for (int k = last - 1; k >= 0; --k) {
+      for (int k = outer - 1; k >= 0; --k) {
         if (++digit[k] < order.radix[k]) {
           in += step[k];
           break;
@@ -214,12 +256,12 @@ struct Engine {
         in -= step[k] * (order.radix[k] - 1);
       }
     }
-    if (p == 2 || p == 4) return;
-    if (p == 3 || p == 5) {
-      p == 3 ? pass<3>(fout, blocks, 1) : pass<5>(fout, blocks, 1);
-      return;
-    }
-    for (ptrdiff_t b = 0; b < blocks; ++b) generic(fout + b * p, blocks, 1, p);
+    if (sixteen) return 2;
+    if (p == 3) pass<3>(fout, blocks, 1);
+    if (p == 5) pass<5>(fout, blocks, 1);
+    if (p > 5)
+      for (ptrdiff_t b = 0; b < blocks; ++b) generic(fout + b * p, blocks, 1, p);
+    return 1;
   }
 
   // A pass of radix P over f blocks of P*m values: columns j four at a time, then
@@ -288,20 +330,13 @@ struct Engine {
 
   template <class T>
   static void bfly4(cpx* F, int32_t m, const C<T>* w) {
-    C<T> s0 = cmul(get<T>(F + m), w[0]);
-    C<T> s1 = cmul(get<T>(F + 2 * m), w[1]);
-    C<T> s2 = cmul(get<T>(F + 3 * m), w[2]);
-    C<T> a = get<T>(F);
-    C<T> s5 = a - s1;
-    a = a + s1;
-    C<T> s3 = s0 + s2;
-    C<T> s4 = s0 - s2;
-    put(F + 2 * m, a - s3);
-    put(F, a + s3);
-    // Forward: s5 - i s4 and s5 + i s4; inverse the other way round.
-    C<T> lo = {add(s5.r, s4.i), sub(s5.i, s4.r)}, hi = {sub(s5.r, s4.i), add(s5.i, s4.r)};
-    put(F + m, Inverse ? hi : lo);
-    put(F + 3 * m, Inverse ? lo : hi);
+    C<T> a = get<T>(F), b = cmul(get<T>(F + m), w[0]);
+    C<T> c = cmul(get<T>(F + 2 * m), w[1]), d = cmul(get<T>(F + 3 * m), w[2]);
+    core4(a, b, c, d);
+    put(F, a);
+    put(F + m, b);
+    put(F + 2 * m, c);
+    put(F + 3 * m, d);
   }
 
   template <class T>
