@@ -398,32 +398,71 @@ void Engine<Inverse, Conj>::generic(cpx* F, ptrdiff_t f, int32_t m, int32_t p) c
 // (even samples real, odd imaginary): s[k] = -i e^(-i pi k/m), k = 0 ... m/2, for a
 // forward split (or its conjugate, for the other direction's table).
 //
-// From the complex spectrum z to the bins X0 ... Xm of the real signal, through
-// put(k, X) (the imaginary parts of X0 and Xm are zero).
-template <class Put>
-void split_real(const cpx* z, int32_t m, const cpx* s, Put put) {
-  put(0, cpx{z[0].r + z[0].i, 0.0f});
-  put(m, cpx{z[0].r - z[0].i, 0.0f});
-  for (int32_t k = 1; k <= m / 2; ++k) {
+// The bins X1 ... X(m-1) of the real signal lie at x + 2k + off: off -1 for the
+// half-complex order (X0 at x[0], Re Xm at x[2m-1]), off 0 for m+1 complex values
+// (X0 and Xm complex with imaginary part 0). Pairs (k, m-k) run four at a time, the
+// upper four in reversed lanes; X(m-k) is written second, so that for k = m/2 it is
+// X(k) once more.
+
+// From the complex spectrum z to the bins.
+inline void split_real(const cpx* z, int32_t m, const cpx* s, float* x, int off) {
+  x[0] = z[0].r + z[0].i;
+  x[2 * static_cast<ptrdiff_t>(m) + off] = z[0].r - z[0].i;
+  if (off == 0) x[1] = x[2 * static_cast<ptrdiff_t>(m) + 1] = 0.0f;
+  const int32_t half = m / 2;
+  const vcpx h4 = {ln::dup(0.5f), ln::dup(0.5f)};
+  int32_t k = 1;
+  if (half >= 4)
+    for (; k <= half - 3; k += 4) {
+      const ptrdiff_t u = m - k - 3;  // the upper four, m-k-3 ... m-k
+      vcpx a = get<ln::f32x4>(z + k), c = get<ln::f32x4>(z + u);
+      vcpx b = {ln::reverse(c.r), ln::neg(ln::reverse(c.i))};
+      vcpx f1 = a + b, f2 = a - b;
+      vcpx t = cmul(f2, get<ln::f32x4>(s + k));
+      vcpx lo = {ln::mul(h4.r, ln::add(f1.r, t.r)), ln::mul(h4.i, ln::add(f1.i, t.i))};
+      vcpx hi = {ln::mul(h4.r, ln::sub(f1.r, t.r)), ln::mul(h4.i, ln::sub(t.i, f1.i))};
+      put(reinterpret_cast<cpx*>(x + 2 * k + off), lo);
+      put(reinterpret_cast<cpx*>(x + 2 * u + off), vcpx{ln::reverse(hi.r), ln::reverse(hi.i)});
+    }
+  for (; k <= half; ++k) {
     cpx a = z[k], b = {z[m - k].r, -z[m - k].i};
     cpx f1 = a + b, f2 = a - b;
     cpx t = cmul(f2, s[k]);
-    // X(m-k) second: for k = m/2 it is X(k) once more.
-    put(k, cpx{0.5f * (f1.r + t.r), 0.5f * (f1.i + t.i)});
-    put(m - k, cpx{0.5f * (f1.r - t.r), 0.5f * (t.i - f1.i)});
+    float* lo = x + 2 * k + off;
+    float* hi = x + 2 * static_cast<ptrdiff_t>(m - k) + off;
+    lo[0] = 0.5f * (f1.r + t.r);
+    lo[1] = 0.5f * (f1.i + t.i);
+    hi[0] = 0.5f * (f1.r - t.r);
+    hi[1] = 0.5f * (t.i - f1.i);
   }
 }
 
-// The other way: from the bins get(k), k = 0 ... m (imaginary parts of X0 and Xm
-// not read), to the complex spectrum z whose inverse transform is twice the
-// samples. Conj reads s conjugated.
-template <bool Conj, class Get>
-void merge_real(Get get, int32_t m, const cpx* s, cpx* z) {
-  const float x0 = get(0).r, xm = get(m).r;
+// From the bins (the imaginary parts of X0 and Xm not read) to the complex spectrum
+// z whose inverse transform is twice the samples. Conj reads s conjugated.
+template <bool Conj>
+void merge_real(const float* x, int off, int32_t m, const cpx* s, cpx* z) {
+  const float x0 = x[0], xm = x[2 * static_cast<ptrdiff_t>(m) + off];
   z[0] = {x0 + xm, x0 - xm};
-  for (int32_t k = 1; k <= m / 2; ++k) {
-    cpx a = get(k), c = get(m - k);
-    cpx b = {c.r, -c.i};
+  const int32_t half = m / 2;
+  int32_t k = 1;
+  if (half >= 4)
+    for (; k <= half - 3; k += 4) {
+      const ptrdiff_t u = m - k - 3;
+      vcpx a = get<ln::f32x4>(reinterpret_cast<const cpx*>(x + 2 * k + off));
+      vcpx c = get<ln::f32x4>(reinterpret_cast<const cpx*>(x + 2 * u + off));
+      vcpx b = {ln::reverse(c.r), ln::neg(ln::reverse(c.i))};
+      vcpx f1 = a + b, f2 = a - b;
+      vcpx w = get<ln::f32x4>(s + k);
+      if (Conj) w.i = ln::neg(w.i);
+      vcpx t = cmul(f2, w);
+      vcpx hi = {ln::sub(f1.r, t.r), ln::sub(t.i, f1.i)};
+      put(z + k, f1 + t);
+      put(z + u, vcpx{ln::reverse(hi.r), ln::reverse(hi.i)});
+    }
+  for (; k <= half; ++k) {
+    const float* lo = x + 2 * k + off;
+    const float* hi = x + 2 * static_cast<ptrdiff_t>(m - k) + off;
+    cpx a = {lo[0], lo[1]}, b = {hi[0], -hi[1]};
     cpx f1 = a + b, f2 = a - b;
     cpx w = s[k];
     if (Conj) w.i = -w.i;
