@@ -4,7 +4,9 @@
 // with BM_kiss_X/n; the ratio of their times is ours/peer.
 //
 // The peer is reached through dlsym on its own library: this library exports float
-// KISS FFT entry points under the same names, and a plain call could bind to those.
+// KISS FFT entry points under the same names (and its header declares them), so a
+// plain call could bind to ours. The peer's float build takes complex values as two
+// floats and its states as opaque pointers.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -32,17 +34,15 @@ std::vector<int32_t> signal(size_t n) {
 }
 std::vector<float> to_float(const std::vector<int32_t>& x) { return {x.begin(), x.end()}; }
 
-// The peer's interface, declared here: its header's names are those of this
-// library's float KISS FFT in dyx_fft.h (whose kiss_fft_cpx has the peer's layout).
-// RTLD_DEEPBIND keeps the peer's calls to itself inside it.
-typedef void* kiss_fft_cfg;
-typedef void* kiss_fftr_cfg;
+struct PeerCpx {
+  float r, i;
+};
 struct Peer {
-  kiss_fft_cfg (*fft_alloc)(int, int, void*, size_t*);
-  void (*fft)(kiss_fft_cfg, const kiss_fft_cpx*, kiss_fft_cpx*);
-  kiss_fftr_cfg (*fftr_alloc)(int, int, void*, size_t*);
-  void (*fftr)(kiss_fftr_cfg, const float*, kiss_fft_cpx*);
-  void (*fftri)(kiss_fftr_cfg, const kiss_fft_cpx*, float*);
+  void* (*fft_alloc)(int, int, void*, size_t*);
+  void (*fft)(void*, const PeerCpx*, PeerCpx*);
+  void* (*fftr_alloc)(int, int, void*, size_t*);
+  void (*fftr)(void*, const float*, PeerCpx*);
+  void (*fftri)(void*, const PeerCpx*, float*);
   Peer() {
     void* h = dlopen("libkissfft-float.so", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
     if (!h) {
@@ -79,9 +79,9 @@ void BM_fix_fftr2(benchmark::State& st) {
 }
 void BM_kiss_fftr(benchmark::State& st) {
   const int n = (int)st.range(0);
-  kiss_fftr_cfg c = peer().fftr_alloc(n, 0, nullptr, nullptr);
+  void* c = peer().fftr_alloc(n, 0, nullptr, nullptr);
   std::vector<float> x = to_float(signal(n));
-  std::vector<kiss_fft_cpx> y(n / 2 + 1);
+  std::vector<PeerCpx> y(n / 2 + 1);
   run(st, [&] { peer().fftr(c, x.data(), y.data()); });
   free(c);
 }
@@ -98,10 +98,10 @@ void BM_fix_fftri2(benchmark::State& st) {
 }
 void BM_kiss_fftri(benchmark::State& st) {
   const int n = (int)st.range(0);
-  kiss_fftr_cfg f = peer().fftr_alloc(n, 0, nullptr, nullptr);
-  kiss_fftr_cfg c = peer().fftr_alloc(n, 1, nullptr, nullptr);
+  void* f = peer().fftr_alloc(n, 0, nullptr, nullptr);
+  void* c = peer().fftr_alloc(n, 1, nullptr, nullptr);
   std::vector<float> x = to_float(signal(n)), y(n);
-  std::vector<kiss_fft_cpx> X(n / 2 + 1);
+  std::vector<PeerCpx> X(n / 2 + 1);
   peer().fftr(f, x.data(), X.data());
   for (auto& v : X) v.r /= n, v.i /= n;  // the scale of our forward transform
   run(st, [&] { peer().fftri(c, X.data(), y.data()); });
@@ -120,9 +120,9 @@ void BM_fix_fft(benchmark::State& st) {
 }
 void BM_kiss_fft(benchmark::State& st) {
   const int n = (int)st.range(0);
-  kiss_fft_cfg c = peer().fft_alloc(n, 0, nullptr, nullptr);
+  void* c = peer().fft_alloc(n, 0, nullptr, nullptr);
   std::vector<float> x = to_float(signal(2 * n)), y(2 * n);
-  run(st, [&] { peer().fft(c, (const kiss_fft_cpx*)x.data(), (kiss_fft_cpx*)y.data()); });
+  run(st, [&] { peer().fft(c, (const PeerCpx*)x.data(), (PeerCpx*)y.data()); });
   free(c);
 }
 
