@@ -7,5 +7,6 @@
 #include "dyx_pcm.h"
 #include "tambrel_agc.h"
 #include "rspl.h"
+#include "dyx_map.h"
 
 #endif
