@@ -8,5 +8,7 @@
 #include "tambrel_agc.h"
 #include "rspl.h"
 #include "dyx_map.h"
+#include "dyx_utils.h"
+#include "dyx_decrypt.h"
 
 #endif
