@@ -10,5 +10,6 @@
 #include "dyx_map.h"
 #include "dyx_utils.h"
 #include "dyx_decrypt.h"
+#include "dyx_symbols.h"
 
 #endif
