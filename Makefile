@@ -2,12 +2,15 @@
 # make check  every test: native, native under ASan+UBSan, x86-64 baseline and
 #             aarch64 under qemu
 # make bench  builds the benchmarks (not run by CI)
+# make install PREFIX=/usr/local  installs the library, its headers, tambrel_common.pc
+#             and the CMake package (find_package(tambrel_common): tambrel::common)
 
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 CMAKE_GEN = -G Ninja
 CTEST = ctest --output-on-failure -j $(JOBS)
 
-.PHONY: all deps build example check check-native check-asan check-baseline check-aarch64 bench clean
+.PHONY: all deps build example install check check-native check-asan check-baseline check-aarch64 bench clean
 
 all: example
 
@@ -20,6 +23,9 @@ build: deps
 
 example: build
 	./build/tambrel_example
+
+install: build
+	cmake --install build --prefix $(PREFIX)
 
 check: deps
 	@status=0; \
@@ -34,6 +40,7 @@ check-native:
 	cmake -S . -B build-check $(CMAKE_GEN)
 	cmake --build build-check -j $(JOBS)
 	cd build-check && $(CTEST)
+	sh tests/install/consumer_check.sh build-check
 
 check-asan:
 	@echo "==== native with AddressSanitizer and UndefinedBehaviorSanitizer ===="
@@ -59,6 +66,7 @@ check-aarch64:
 	cmake --build build-aarch64 -j $(JOBS)
 	@readelf -h build-aarch64/libtambrel_common.so | grep Machine; echo "test programs run through: qemu-aarch64 -L /usr/aarch64-linux-gnu"
 	cd build-aarch64 && $(CTEST)
+	sh tests/install/consumer_check.sh build-aarch64 $(CURDIR)/cmake/aarch64-linux-gnu.cmake
 
 bench:
 	DEPS_BENCH=1 ./scripts/deps
