@@ -4,6 +4,7 @@
 
 #include "dyx_numeric.h"
 #include "biquad.h"
+#include "filterbank.h"
 #include "dyx_pcm.h"
 #include "tambrel_agc.h"
 #include "rspl.h"

@@ -71,7 +71,7 @@ void apply_gain(const float* in, float* out, int32_t n_ramp, int32_t n_total, fl
   const L::f32x4 hi = L::dup(maxf);
   const L::f32x4 lo = L::dup(-maxf);
   for (; n + 4 <= n_total; n += 4) {
-    L::f32x4 v = L::mul(L::mul(gv, L::load(in + n)), mgl);
+    L::f32x4 v = L::mul(L::mul(gv, L::load_f32x4(in + n)), mgl);
     L::store(out + n, L::max(L::min(v, hi), lo));
   }
 }
@@ -102,8 +102,8 @@ void apply_ramps4(const float* in, float* out, int32_t S, const float* gt, float
 }
 
 inline float lane_max(L::f32x4 v) {
-  return dyx::arm::fmax(dyx::arm::fmax(L::get<0>(v), L::get<1>(v)),
-                        dyx::arm::fmax(L::get<2>(v), L::get<3>(v)));
+  return dyx::arm::fmax(dyx::arm::fmax(L::get_lane<0>(v), L::get_lane<1>(v)),
+                        dyx::arm::fmax(L::get_lane<2>(v), L::get_lane<3>(v)));
 }
 
 // The static curve for level x; ln10 is dyx_fast_log2(10) * ln 2, which a frame
@@ -250,12 +250,12 @@ DYX_FMA_CLONES int32_t tambrel_agc_process(const float* in, float* out, tambrelA
     L::f32x4 pk = L::dup(0.0f);
     L::f32x4 ms = L::dup(0.0f);
     for (int32_t j = 0; j < S; j += 4) {
-      L::f32x4 v = L::load(x + j);
+      L::f32x4 v = L::load_f32x4(x + j);
       pk = L::max(pk, L::abs(v));
-      ms = L::fma(ms, L::mul(v, v), rv);
+      ms = L::fmla(ms, L::mul(v, v), rv);
     }
     float p = lane_max(pk);
-    float m = ((L::get<0>(ms) + L::get<1>(ms)) + L::get<2>(ms)) + L::get<3>(ms);
+    float m = L::sum_lanes_in_order(ms);
     peak[i] = curve_gain(st, (log10f(p + 1.0f) - lmax) * 20.0f, ln10);
     rms[i] = curve_gain(st, (log10f(m + 1.0f) - 2.0f * lmax) * 10.0f, ln10);
     frame_peak = dyx::arm::fmax(frame_peak, p);
@@ -370,9 +370,8 @@ int32_t buffer_sum(const int32_t* values, int32_t count) {
   if (count <= 0) return 0;
   L::i32x4 acc = L::dup(0);
   int32_t n = 0;
-  for (; n + 4 <= count; n += 4) acc = L::add(acc, L::load(values + n));
-  uint32_t s = static_cast<uint32_t>(L::get<0>(acc)) + static_cast<uint32_t>(L::get<1>(acc)) +
-               static_cast<uint32_t>(L::get<2>(acc)) + static_cast<uint32_t>(L::get<3>(acc));
+  for (; n + 4 <= count; n += 4) acc = L::add(acc, L::load_i32x4(values + n));
+  uint32_t s = static_cast<uint32_t>(L::sum_lanes(acc));
   for (; n < count; ++n) s += static_cast<uint32_t>(values[n]);
   return static_cast<int32_t>(s);
 }

@@ -101,15 +101,15 @@ struct UpBy3 {
         {kT[0][6], kT[1][6], kT[2][6], 0}, {kT[0][7], kT[1][7], kT[2][7], 0}};
     L::i32x4 acc = L::dup(int32_t{16384});
 #pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j) acc = L::mla(acc, L::load(s + 4 * k + j), L::load(kTaps[j]));
-    work[3 * k] = L::get<0>(acc);
-    work[3 * k + 1] = L::get<1>(acc);
-    work[3 * k + 2] = L::get<2>(acc);
+    for (int j = 0; j < 8; ++j) acc = L::mla(acc, L::load_i32x4(s + 4 * k + j), L::load_i32x4(kTaps[j]));
+    work[3 * k] = L::get_lane<0>(acc);
+    work[3 * k + 1] = L::get_lane<1>(acc);
+    work[3 * k + 2] = L::get_lane<2>(acc);
     return acc;
   }
   void last_out(ptrdiff_t o, L::i32x4 w) {
-    out[o * stride] = dyx::sat16(L::get<0>(w) >> 15);
-    out[(o + 1) * stride] = dyx::sat16(L::get<1>(w) >> 15);
+    out[o * stride] = dyx::sat16(L::get_lane<0>(w) >> 15);
+    out[(o + 1) * stride] = dyx::sat16(L::get_lane<1>(w) >> 15);
   }
   void last_step(ptrdiff_t o, int32_t t) { last_out(o, up_last.step(L::dup(t))); }
 
@@ -119,20 +119,20 @@ struct UpBy3 {
   }
   void both(ptrdiff_t u, ptrdiff_t k) {
     L::i32x4 v = middle(k);
-    L::i32x4 w0 = L::dup(lift(in[2 * u * stride])), y0 = L::dup(L::get<0>(v));
+    L::i32x4 w0 = L::dup(lift(in[2 * u * stride])), y0 = L::dup(L::get_lane<0>(v));
     step_both(up_first, w0, up_last, y0);
     last_out(6 * k, y0);
-    L::i32x4 w1 = L::dup(lift(in[(2 * u + 1) * stride])), y1 = L::dup(L::get<1>(v));
+    L::i32x4 w1 = L::dup(lift(in[(2 * u + 1) * stride])), y1 = L::dup(L::get_lane<1>(v));
     step_both(up_first, w1, up_last, y1);
     last_out(6 * k + 2, y1);
     first_store(u, w0, w1);
-    last_step(6 * k + 4, L::get<2>(v));
+    last_step(6 * k + 4, L::get_lane<2>(v));
   }
   void rest(ptrdiff_t k) {
     L::i32x4 v = middle(k);
-    last_step(6 * k, L::get<0>(v));
-    last_step(6 * k + 2, L::get<1>(v));
-    last_step(6 * k + 4, L::get<2>(v));
+    last_step(6 * k, L::get_lane<0>(v));
+    last_step(6 * k + 2, L::get_lane<1>(v));
+    last_step(6 * k + 4, L::get_lane<2>(v));
   }
 };
 
@@ -160,9 +160,9 @@ struct DownBy3 {
   void pairs(ptrdiff_t u, L::i32x4 (&z)[3]) const {
     const int16_t* x = in + 6 * u * stride;
     if (stride == 1 || stride == 2) {
-      L::i32x4 a = lift_high(stride == 1 ? L::load_widen_high(x) : L::load_widen_even_high(x));
+      L::i32x4 a = lift_high(stride == 1 ? L::load_i16_shl16(x) : L::load_even_i16_shl16(x));
       L::i32x4 b =
-          lift_high(stride == 1 ? L::load_widen_high(x + 2) : L::load_widen_odd_high(x + 3));
+          lift_high(stride == 1 ? L::load_i16_shl16(x + 2) : L::load_odd_i16_shl16(x + 3));
       z[0] = L::zip_low(a, a);
       z[1] = L::zip_high(a, a);
       z[2] = L::zip_high(b, b);
@@ -181,12 +181,12 @@ struct DownBy3 {
   }
   L::i32x4 first_step(L::i32x4 z) { return L::shr<1>(lp.step(next_input(z))); }
   void first_store(ptrdiff_t u, L::i32x4 h0, L::i32x4 h1) {
-    L::store(s + 8 + 6 * u, L::shr<15>(L::padd(h0, h1)));
+    L::store(s + 8 + 6 * u, L::shr<15>(L::add_pairwise(h0, h1)));
   }
   void first_store(ptrdiff_t u, L::i32x4 h2) {
-    L::i32x4 q = L::shr<15>(L::padd(h2, h2));
-    s[8 + 6 * u + 4] = L::get<0>(q);
-    s[8 + 6 * u + 5] = L::get<1>(q);
+    L::i32x4 q = L::shr<15>(L::add_pairwise(h2, h2));
+    s[8 + 6 * u + 4] = L::get_lane<0>(q);
+    s[8 + 6 * u + 5] = L::get_lane<1>(q);
   }
   // Groups 2k and 2k + 1: lanes 0, 1 give both outputs of the first, lanes 2, 3
   // those of the second, whose inputs stand 3 further on, so that their taps come
@@ -201,10 +201,10 @@ struct DownBy3 {
         {kU[0][5], kU[1][5], kU[0][4], kU[1][4]}, {kU[0][6], kU[1][6], kU[0][5], kU[1][5]},
         {kU[0][7], kU[1][7], kU[0][6], kU[1][6]}};
     const int32_t* x = s + 6 * k;
-    L::i32x4 ends = L::combine_low(L::load(x), L::load(x + 10));
-    L::i32x4 acc = L::mla(L::dup(int32_t{16384}), ends, L::load(kTaps[0]));
+    L::i32x4 ends = L::combine_low(L::load_i32x4(x), L::load_i32x4(x + 10));
+    L::i32x4 acc = L::mla(L::dup(int32_t{16384}), ends, L::load_i32x4(kTaps[0]));
 #pragma GCC unroll 7
-    for (int p = 1; p < 8; ++p) acc = L::mla(acc, L::load(x + p), L::load(kTaps[p]));
+    for (int p = 1; p < 8; ++p) acc = L::mla(acc, L::load_i32x4(x + p), L::load_i32x4(kTaps[p]));
     return acc;
   }
   // Down-by-2 step over the pair in lanes 0, 1 of v, halved.

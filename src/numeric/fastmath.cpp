@@ -168,16 +168,16 @@ DYX_FMA_CLONES float dyx_fast_expf(float x) {
 DYX_FMA_CLONES dyx_f32x4 vsin(dyx_f32x4 v) {
   L::f32x4 x2 = L::mul(v, v);
   L::f32x4 p = L::add(L::dup(kVSin5), L::mul(x2, L::dup(kVSin7)));
-  p = L::fma(L::dup(kVSin3), p, x2);
-  p = L::fma(L::dup(1.0f), p, x2);
+  p = L::fmla(L::dup(kVSin3), p, x2);
+  p = L::fmla(L::dup(1.0f), p, x2);
   return clamp_unit(L::mul(p, v));
 }
 
 DYX_FMA_CLONES dyx_f32x4 vcos(dyx_f32x4 v) {
   L::f32x4 x2 = L::mul(v, v);
   L::f32x4 p = L::add(L::dup(kVCos4), L::mul(x2, L::dup(kVCos6)));
-  p = L::fma(L::dup(kVCos2), p, x2);
-  return clamp_unit(L::fma(L::dup(1.0f), p, x2));
+  p = L::fmla(L::dup(kVCos2), p, x2);
+  return clamp_unit(L::fmla(L::dup(1.0f), p, x2));
 }
 
 DYX_FMA_CLONES dyx_f32x4 vrecp(dyx_f32x4 v) {

@@ -1,6 +1,5 @@
 // Automatic gain control: the float core against a scalar model of its steps, the
 // 16-bit wrapper against the core, diagnostics, refusals and allocation behaviour.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,98 +16,14 @@
 #include "dyx_numeric.h"
 #include "platform/arith.h"
 #include "tambrel_agc.h"
+#include "testing/alloc_hook.h"
+#include "testing/bits.h"
+#include "testing/guarded.h"
 #include "testing/stderr_capture.h"
 
-using dyx::bits;
-
-// ---- Counting allocator ------------------------------------------------------------
-// The library allocates through the process's malloc family, so these definitions see
-// every allocation it makes. While armed they count calls and can fail the n-th one.
-namespace alloc_hook {
-bool armed = false;
-long calls = 0;     // allocation calls while armed
-long live = 0;      // successful allocations minus frees while armed
-long fail_at = -1;  // index of the armed call to fail, -1 for none
-
-void* (*real_malloc)(size_t) = nullptr;
-void* (*real_calloc)(size_t, size_t) = nullptr;
-void* (*real_realloc)(void*, size_t) = nullptr;
-void (*real_free)(void*) = nullptr;
-
-// dlsym may allocate before the real functions are known.
-alignas(16) char boot[4096];
-size_t boot_used = 0;
-bool resolving = false;
-
-void* boot_alloc(size_t n) {
-  n = (n + 15) & ~size_t{15};
-  if (boot_used + n > sizeof boot) return nullptr;
-  void* p = boot + boot_used;
-  boot_used += n;
-  return p;
-}
-bool from_boot(void* p) {
-  return static_cast<char*>(p) >= boot && static_cast<char*>(p) < boot + sizeof boot;
-}
-void resolve() {
-  resolving = true;
-  real_malloc = reinterpret_cast<void* (*)(size_t)>(dlsym(RTLD_NEXT, "malloc"));
-  real_calloc = reinterpret_cast<void* (*)(size_t, size_t)>(dlsym(RTLD_NEXT, "calloc"));
-  real_realloc = reinterpret_cast<void* (*)(void*, size_t)>(dlsym(RTLD_NEXT, "realloc"));
-  real_free = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_NEXT, "free"));
-  resolving = false;
-}
-// True when this armed call is to fail.
-bool enter() {
-  if (!armed) return false;
-  return calls++ == fail_at;
-}
-void* track(void* p) {
-  if (armed && p) ++live;
-  return p;
-}
-
-struct Scope {
-  explicit Scope(long fail = -1) { calls = 0; live = 0; fail_at = fail; armed = true; }
-  ~Scope() { armed = false; }
-};
-}  // namespace alloc_hook
-
-extern "C" {
-void* malloc(size_t n) {
-  using namespace alloc_hook;
-  if (!real_malloc) {
-    if (resolving) return boot_alloc(n);
-    resolve();
-  }
-  if (enter()) return nullptr;
-  return track(real_malloc(n));
-}
-void* calloc(size_t n, size_t s) {
-  using namespace alloc_hook;
-  if (!real_calloc) {
-    if (resolving) return boot_alloc(n * s);  // boot is zero-initialised static storage
-    resolve();
-  }
-  if (enter()) return nullptr;
-  return track(real_calloc(n, s));
-}
-void* realloc(void* p, size_t n) {
-  using namespace alloc_hook;
-  if (!real_realloc) resolve();
-  if (enter()) return nullptr;
-  void* q = real_realloc(p, n);
-  if (armed && q && !p) ++live;
-  return q;
-}
-void free(void* p) {
-  using namespace alloc_hook;
-  if (!p || from_boot(p)) return;
-  if (!real_free) resolve();
-  if (armed) --live;
-  real_free(p);
-}
-}
+using dyxtest::bits;
+using dyxtest::Guarded;
+using dyxtest::same_bits;
 
 namespace {
 
@@ -372,27 +287,23 @@ void expect_state_matches(const tambrelAgcCoreSt* st, const Model& m) {
   EXPECT_EQ(st->first_drop_on, m.first_drop_on ? 1 : 0);
 }
 
-constexpr uint32_t kGuard = 0x7FC0DEADu;
-
-// Runs one frame through the library (with guards past the output) and the model,
-// and compares output, gain track and carried state bit for bit.
+// Runs one frame through the library (into a guarded output) and the model, and
+// compares output, gain track and carried state bit for bit.
 void run_and_compare(tambrelAgcCoreSt* st, Model& m, const std::vector<float>& in,
                      int32_t slow, int32_t caut, int32_t fast, bool in_place) {
   const int32_t N = m.N;
-  std::vector<float> out(N + 4, dyx::from_bits(kGuard));
-  if (in_place) std::copy(in.begin(), in.end(), out.begin());
+  Guarded<float> out(N);
+  if (in_place) std::copy(in.begin(), in.end(), out.data());
   std::vector<float> want(N);
   m.process(in.data(), want.data(), slow, caut, fast);
   ASSERT_EQ(tambrel_agc_process(in_place ? out.data() : in.data(), out.data(), st, 1, slow, caut,
                                 fast),
             1);
-  for (int32_t n = 0; n < N; ++n) ASSERT_EQ(bits(out[n]), bits(want[n])) << "sample " << n;
-  for (int32_t n = N; n < N + 4; ++n) ASSERT_EQ(bits(out[n]), kGuard);
-  for (int32_t k = 0; k <= m.F; ++k) ASSERT_EQ(bits(st->gain_track[k]), bits(m.gt[k])) << k;
-  for (int32_t k = 0; k < m.F; ++k) {
-    ASSERT_EQ(bits(st->rms_target[k]), bits(m.rms[k])) << k;
-    ASSERT_EQ(bits(st->peak_target[k]), bits(m.peak[k])) << k;
-  }
+  ASSERT_TRUE(same_bits(out.elements(), want));
+  ASSERT_TRUE(out.guards_intact());
+  ASSERT_TRUE(same_bits(st->gain_track, m.gt.data(), m.F + 1));
+  ASSERT_TRUE(same_bits(st->rms_target, m.rms.data(), m.F));
+  ASSERT_TRUE(same_bits(st->peak_target, m.peak.data(), m.F));
   ASSERT_EQ(bits(st->last_gain), bits(m.last_gain));
   ASSERT_EQ(bits(st->startup_count), bits(m.startup_count));
 }
@@ -745,12 +656,11 @@ TEST(AgcProcess, MeanSquareSumsFourLanesInOrder) {
 }
 
 TEST(AgcProcess, NullStateReadsAndWritesNothing) {
-  float out[4];
-  for (float& v : out) v = dyx::from_bits(kGuard);
+  Guarded<float> out(4);
   StderrCapture cap;
-  EXPECT_EQ(tambrel_agc_process(nullptr, out, nullptr, 1, 0, 0, 0), 0);
+  EXPECT_EQ(tambrel_agc_process(nullptr, out.data(), nullptr, 1, 0, 0, 0), 0);
   EXPECT_EQ(cap.take(), "");
-  for (float v : out) EXPECT_EQ(bits(v), kGuard);
+  EXPECT_TRUE(out.same_bytes(Guarded<float>(4).v));
 }
 
 TEST(AgcProcess, SilenceIsQuiet) {
@@ -847,19 +757,9 @@ TEST(AgcProcess, ProcessAllocatesNothing) {
 
 TEST(AgcInit, AllocationFailureReleasesEverything) {
   tambrelAgcParam p = base_param();
-  long needed;
-  {
-    alloc_hook::Scope scope;
-    tambrel_agc_destroy(tambrel_agc_init(256, 16000, &p));
-    needed = alloc_hook::calls;
-    EXPECT_EQ(alloc_hook::live, 0);
-  }
-  EXPECT_EQ(needed, 4);
-  for (long n = 0; n < needed; ++n) {
-    alloc_hook::Scope scope(n);
-    EXPECT_EQ(tambrel_agc_init(256, 16000, &p), nullptr) << n;
-    EXPECT_EQ(alloc_hook::live, 0) << n;
-  }
+  EXPECT_EQ(alloc_hook::check_each_failure([&] { return tambrel_agc_init(256, 16000, &p); },
+                                           tambrel_agc_destroy),
+            4);  // state and three arrays
 }
 
 // ---- Smaller functions ---------------------------------------------------------------
@@ -946,16 +846,16 @@ TEST(AgcShort, InterleavedChannelsGoThroughTheirOwnCore) {
       ASSERT_NE(st, nullptr);
       std::vector<int16_t> work = in;
       const size_t F = static_cast<size_t>(N) * C;
-      std::vector<int16_t> out(F + 8);
+      Guarded<int16_t> out(static_cast<ptrdiff_t>(F));
       for (int f = 0; f < frames; ++f) {
-        std::fill(out.begin(), out.end(), int16_t{0x5A5A});
+        out.refill();
         ASSERT_EQ(tambrel_agc_short_process(st.get(), in.data() + f * F, out.data()), N);
         ASSERT_EQ(tambrel_agc_short_process(st_in_place.get(), work.data() + f * F, work.data() + f * F), N);
         for (size_t i = 0; i < F; ++i) {
           ASSERT_EQ(out[i], want[f * F + i]) << "frame " << f << " index " << i;
           ASSERT_EQ(work[f * F + i], want[f * F + i]) << "in place, frame " << f << " index " << i;
         }
-        for (size_t i = F; i < F + 8; ++i) ASSERT_EQ(out[i], 0x5A5A);
+        ASSERT_TRUE(out.guards_intact());
       }
     }
   }
@@ -1022,10 +922,11 @@ TEST(AgcShort, RefusedRecordGivesZeros) {
   ASSERT_NE(st, nullptr);
   EXPECT_EQ(st->channel_st[0], nullptr);
   EXPECT_EQ(st->channel_st[1], nullptr);
-  std::vector<int16_t> in(128, 1234), out(128 + 4, 99);
+  std::vector<int16_t> in(128, 1234);
+  Guarded<int16_t> out(128);
   EXPECT_EQ(tambrel_agc_short_process(st.get(), in.data(), out.data()), 64);
-  for (int i = 0; i < 128; ++i) EXPECT_EQ(out[i], 0);
-  for (int i = 128; i < 132; ++i) EXPECT_EQ(out[i], 99);
+  EXPECT_EQ(out.elements(), std::vector<int16_t>(128, 0));
+  EXPECT_TRUE(out.guards_intact());
 }
 
 TEST(AgcShort, NoChannelsOrNoSamplesTouchNothing) {
@@ -1060,19 +961,9 @@ TEST(AgcShort, ProcessAllocatesNothing) {
 
 TEST(AgcShort, AllocationFailureReleasesEverything) {
   tambrelAgcParam p = base_param();
-  long needed;
-  {
-    alloc_hook::Scope scope;
-    tambrel_agc_short_destroy(tambrel_agc_short_init(256, 16000, 2, &p));
-    needed = alloc_hook::calls;
-    EXPECT_EQ(alloc_hook::live, 0);
-  }
-  EXPECT_EQ(needed, 12);  // record, pointer array, 2 x (state + 3 arrays), 2 frames
-  for (long n = 0; n < needed; ++n) {
-    alloc_hook::Scope scope(n);
-    EXPECT_EQ(tambrel_agc_short_init(256, 16000, 2, &p), nullptr) << n;
-    EXPECT_EQ(alloc_hook::live, 0) << n;
-  }
+  EXPECT_EQ(alloc_hook::check_each_failure([&] { return tambrel_agc_short_init(256, 16000, 2, &p); },
+                                           tambrel_agc_short_destroy),
+            12);  // record, pointer array, 2 x (state + 3 arrays), 2 frames
 }
 
 }  // namespace
