@@ -27,26 +27,38 @@ int key_period(const char* key) {
   return len > size_t(INT32_MAX) ? INT32_MAX : int(len) - 1;
 }
 
+// out[j] ^= in[j] for j < n, eight bytes at a time while it can.
+void xor_bytes(uint8_t* out, const uint8_t* in, int64_t n) {
+  int64_t j = 0;
+  for (; n - j >= 8; j += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, out + j, 8);
+    std::memcpy(&b, in + j, 8);
+    a ^= b;
+    std::memcpy(out + j, &a, 8);
+  }
+  for (; j < n; ++j) out[j] ^= in[j];
+}
+
 // XORs image[pos] with key[pos mod k] for begin <= pos < end. A period of 0 or less
 // (a key of one character, or empty) leaves the range as it is.
 void xor_key(uint8_t* image, int64_t begin, int64_t end, const char* key, int k) {
   if (k <= 0) return;
-  // A short key is repeated into a pattern of at least 64 bytes, a whole number of
-  // periods long, so that the inner loop runs over long stretches.
-  uint8_t spread[128];
+  // A short key is repeated into a pattern of at least 256 bytes, a whole number of
+  // periods long, so that each stretch between two remainders is long.
+  constexpr int kSpread = 256;
+  uint8_t spread[2 * kSpread];
   const uint8_t* pattern = reinterpret_cast<const uint8_t*>(key);
   int64_t period = k;
-  if (k < 64) {
-    period = int64_t(k) * ((64 + k - 1) / k);
+  if (k < kSpread) {
+    period = int64_t(k) * ((kSpread + k - 1) / k);
     for (int64_t i = 0; i < period; ++i) spread[i] = pattern[i % k];
     pattern = spread;
   }
   for (int64_t pos = begin; pos < end;) {
     const int64_t phase = pos % period;
     const int64_t n = std::min(period - phase, end - pos);
-    uint8_t* out = image + pos;
-    const uint8_t* in = pattern + phase;
-    for (int64_t j = 0; j < n; ++j) out[j] ^= in[j];
+    xor_bytes(image + pos, pattern + phase, n);
     pos += n;
   }
 }

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "dyx_decrypt.h"
+#include "testing/alloc_hook.h"
+#include "testing/guarded.h"
 #include "testing/stderr_capture.h"
 
 namespace {
 
 const std::string kSuccess = "\nbexo decrypt success.\n";
-constexpr int kGuard = 16;
-constexpr uint8_t kGuardByte = 0xA5;
 
 // The reversal pass as a plain byte loop: every block ending before the region's
 // last byte is turned round.
@@ -48,18 +48,11 @@ void model_decrypt(std::vector<uint8_t>& img, const std::vector<char>& key1, con
 std::vector<char> key_of(const std::string& s) { return std::vector<char>(s.c_str(), s.c_str() + s.size() + 1); }
 
 // Image bytes between guard bytes.
-struct Image {
-  std::vector<uint8_t> buf;
-  explicit Image(const std::vector<uint8_t>& bytes) : buf(bytes.size() + 2 * kGuard, kGuardByte) {
-    std::copy(bytes.begin(), bytes.end(), buf.begin() + kGuard);
+struct Image : dyxtest::Guarded<uint8_t> {
+  explicit Image(const std::vector<uint8_t>& bytes) : Guarded(ptrdiff_t(bytes.size())) {
+    std::copy(bytes.begin(), bytes.end(), data());
   }
-  uint8_t* data() { return buf.data() + kGuard; }
-  std::vector<uint8_t> bytes() const { return {buf.begin() + kGuard, buf.end() - kGuard}; }
-  bool guards_intact() const {
-    for (int i = 0; i < kGuard; ++i)
-      if (buf[size_t(i)] != kGuardByte || buf[buf.size() - 1 - size_t(i)] != kGuardByte) return false;
-    return true;
-  }
+  std::vector<uint8_t> bytes() const { return elements(); }
 };
 
 std::vector<uint8_t> iota_bytes(int n) {
@@ -134,7 +127,7 @@ TEST(Decrypt, RegionsAndKeys) {
 TEST(Decrypt, RandomAgainstModel) {
   std::mt19937 rng(3);
   const auto random_key = [&] {
-    const int n = rng() % 5 == 0 ? int(rng() % 2) : 2 + int(rng() % 90);
+    const int n = rng() % 5 == 0 ? int(rng() % 2) : 2 + int(rng() % 300);
     std::string s(size_t(n), ' ');
     for (auto& ch : s) ch = char(1 + rng() % 255);
     return key_of(s);
@@ -142,7 +135,7 @@ TEST(Decrypt, RandomAgainstModel) {
   StdoutCapture out;
   int calls = 0;
   for (int round = 0; round < 3000; ++round) {
-    const int total = 1 + int(rng() % 400);
+    const int total = 1 + int(rng() % 1000);
     std::vector<uint8_t> bytes(static_cast<size_t>(total));
     for (auto& b : bytes) b = uint8_t(rng());
     const int head_len = 1 + int(rng() % uint32_t(total));
@@ -219,6 +212,45 @@ TEST(Decrypt, ImageNearInt32Max) {
   EXPECT_EQ(std::vector<uint8_t>(win, win + kWin), want);
   EXPECT_EQ(image[0], 0);
   munmap(base, span + page);
+}
+
+// A reversal pass whose scratch block cannot be allocated reports it and leaves its
+// region; the other passes still run and the success line is still printed.
+TEST(Decrypt, ScratchAllocationFails) {
+  std::mt19937 rng(9);
+  std::vector<uint8_t> bytes(64);
+  for (auto& b : bytes) b = uint8_t(rng());
+  const std::vector<char> key1 = key_of("alpha"), key2 = key_of("beta-key");
+  for (int fail = 0; fail < 2; ++fail) {
+    // The model with the failed pass's block larger than its region.
+    std::vector<uint8_t> want = bytes;
+    model_decrypt(want, key1, key2, 30, 40, fail == 0 ? 41 : 3, fail == 1 ? 25 : 5);
+    Image img(bytes);
+    StdoutCapture out;
+    StderrCapture err;
+    int r;
+    {
+      alloc_hook::Scope scope(fail);
+      r = decryptFile(img.data(), key1.data(), key2.data(), 30, 40, 3, 5, 64);
+      EXPECT_EQ(alloc_hook::calls, 2);
+      EXPECT_EQ(alloc_hook::live, 0);
+    }
+    EXPECT_EQ(err.take(), "Memory allocation failed\n");
+    EXPECT_EQ(out.take(), kSuccess);
+    EXPECT_GE(r, 0);
+    EXPECT_EQ(img.bytes(), want) << fail;
+    EXPECT_TRUE(img.guards_intact());
+  }
+  // A region of one block still takes its scratch block.
+  Image img(bytes);
+  StderrCapture err;
+  {
+    alloc_hook::Scope scope(0);
+    reverse_and_store(img.data(), 4, 4);
+    EXPECT_EQ(alloc_hook::calls, 1);
+  }
+  EXPECT_EQ(err.take(), "Memory allocation failed\n");
+  EXPECT_EQ(img.bytes(), bytes);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dyx_map.h"
+#include "testing/alloc_hook.h"
 
 namespace {
 
@@ -289,6 +290,51 @@ TEST(Map, RemovalDuringWalk) {
       EXPECT_EQ(m.t.entry_count, 0u);
     }
   }
+}
+
+// A refused entry or bucket array leaves the map exactly as it was, the entry made
+// for it freed; overwrites allocate nothing.
+TEST(Map, AllocationFailures) {
+  {
+    Map m;
+    alloc_hook::Scope scope(1);  // the entry is made, the first bucket array is not
+    EXPECT_EQ(m.set("a", "x"), -1);
+    EXPECT_EQ(alloc_hook::calls, 2);
+    EXPECT_EQ(alloc_hook::live, 0);
+    EXPECT_EQ(m.t.buckets, nullptr);
+    EXPECT_EQ(m.t.bucket_count, 0u);
+    EXPECT_EQ(m.t.entry_count, 0u);
+  }
+  Map m;
+  for (const char* k : {"a", "q", "e", "u"}) ASSERT_EQ(m.set(k, "x"), 0);
+  const map_table_t before = m.t;
+  const std::vector<std::string> chain0 = m.chain(0);
+  for (long fail : {0, 1}) {
+    alloc_hook::Scope scope(fail);  // 0: the entry, 1: the doubled bucket array
+    EXPECT_EQ(m.set("g", "y"), -1);
+    EXPECT_EQ(alloc_hook::calls, 2 - (fail == 0));
+    EXPECT_EQ(alloc_hook::live, 0);
+    EXPECT_EQ(m.t.buckets, before.buckets);
+    EXPECT_EQ(m.t.bucket_count, 4u);
+    EXPECT_EQ(m.t.entry_count, 4u);
+    EXPECT_EQ(m.chain(0), chain0);
+    EXPECT_EQ(m.get("g"), nullptr);
+  }
+  {
+    alloc_hook::Scope scope(0);
+    EXPECT_EQ(m.set("a", "z"), 0);
+    EXPECT_EQ(alloc_hook::calls, 0);
+  }
+  EXPECT_EQ(*m.get("a"), 'z');
+  // The largest entry that the size allows is attempted (and made to fail here);
+  // one byte more is refused without an allocation.
+  const char small[1] = {0};
+  for (int extra : {0, 1}) {
+    alloc_hook::Scope scope(0);
+    EXPECT_EQ(map_set_(&m.t, "", small, INT32_MAX - 32 + extra), -1);
+    EXPECT_EQ(alloc_hook::calls, 1 - extra);
+  }
+  EXPECT_EQ(m.t.entry_count, 4u);
 }
 
 }  // namespace
