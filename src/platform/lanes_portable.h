@@ -187,6 +187,7 @@ template <int n> inline i32x4 ext(i32x4 a, i32x4 b) {
 inline i32x4 combine_low(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 0, 1, 4, 5); }
 inline i32x4 zip_low(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 0, 4, 1, 5); }
 inline i32x4 zip_high(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 2, 6, 3, 7); }
+inline i32x4 reverse(i32x4 a) { return __builtin_shufflevector(a, a, 3, 2, 1, 0); }
 
 // ---- Float arithmetic ------------------------------------------------------------
 inline f32x4 add(f32x4 a, f32x4 b) { return a + b; }

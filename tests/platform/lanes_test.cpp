@@ -336,6 +336,7 @@ const Op kOps[] = {
     OP("ext_i32<3>", kInts, put(out, 0, V::ext<3>(I0, I1))),
     OP("combine_low", kInts, put(out, 0, V::combine_low(I0, I1))),
     OP("zip", kInts, put(out, 0, V::zip_low(I0, I1)); put(out, 1, V::zip_high(I0, I1))),
+    OP("reverse", kInts, put(out, 0, V::reverse(I0))),
     OP("transpose4x4_f32", kFloats,
        V::f32x4 r[4] = {F0, F1, F2, F3}; V::transpose4x4(r); for (int k = 0; k < 4; ++k) put(out, k, r[k])),
     OP("transpose4x4_i32", kInts,
