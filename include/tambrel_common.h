@@ -13,5 +13,7 @@
 #include "dyx_utils.h"
 #include "dyx_decrypt.h"
 #include "dyx_symbols.h"
+#include "dyx_json.h"
+#include "dyx_cjson.h"
 
 #endif
