@@ -42,8 +42,9 @@ constexpr uint32_t kInvSqrtMagic = 0x5F3759DFu;
 // The fold shared by sine and cosine.
 struct Fold {
   float t;
-  float a;  // remainder in [0, 2pi) for x >= -2pi
-  float d;  // a - pi, in the second branch
+  float a;     // remainder in [0, 2pi) for x >= -2pi
+  float d;     // a - pi, in the second branch
+  float sign;  // the sine's sign factor: +1, or -1 in the second branch
   bool upper;
 };
 
@@ -68,7 +69,7 @@ inline float fold_remainder(float s) {
 
 // The fold of the remainder a: t in [0, pi/2] and the branch taken.
 inline Fold fold(float a) {
-  Fold f{0.0f, a, 0.0f, false};
+  Fold f{0.0f, a, 0.0f, 1.0f, false};
   if (static_cast<double>(a) <= kPi) {
     float u = static_cast<float>(kPi - static_cast<double>(a));
     f.t = a > u ? u : a;
@@ -77,6 +78,7 @@ inline Fold fold(float a) {
     float u = static_cast<float>(kPi - static_cast<double>(d));
     f.t = d > u ? u : d;
     f.d = d;
+    f.sign = -1.0f;
     f.upper = true;
   }
   return f;
@@ -95,8 +97,8 @@ inline float sin_of(float a) {
   const float t2 = f.t * f.t;
   float p = std::fma(t2, kSinT2, kSinC);
   p = std::fma(t2, p, 1.0f);
-  if (Finite) return (f.t * kSignOf[f.upper]) * p;
-  return (f.t * p) * dyx::opaque(kSignOf[f.upper]);
+  if (Finite) return (f.t * f.sign) * p;
+  return (f.t * p) * dyx::opaque(f.sign);
 }
 
 // The cosine's sign: that of d - pi/2 above pi, of pi/2 - a below (zero counts as
