@@ -180,6 +180,7 @@ template <int n> inline f32x4 ext(f32x4 a, f32x4 b) {
   static_assert(n >= 0 && n <= 3);
   return __builtin_shufflevector(a, b, n, n + 1, n + 2, n + 3);
 }
+inline f32x4 reverse(f32x4 a) { return __builtin_shufflevector(a, a, 3, 2, 1, 0); }
 template <int n> inline i32x4 ext(i32x4 a, i32x4 b) {
   static_assert(n >= 0 && n <= 3);
   return __builtin_shufflevector(a, b, n, n + 1, n + 2, n + 3);

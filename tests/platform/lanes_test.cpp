@@ -330,6 +330,7 @@ const Op kOps[] = {
     OP("ext<1>", kFloats, put(out, 0, V::ext<1>(F0, F1))),
     OP("ext<2>", kFloats, put(out, 0, V::ext<2>(F0, F1))),
     OP("ext<3>", kFloats, put(out, 0, V::ext<3>(F0, F1))),
+    OP("reverse", kFloats, put(out, 0, V::reverse(F0))),
     OP("ext_i32<0>", kInts, put(out, 0, V::ext<0>(I0, I1))),
     OP("ext_i32<1>", kInts, put(out, 0, V::ext<1>(I0, I1))),
     OP("ext_i32<2>", kInts, put(out, 0, V::ext<2>(I0, I1))),
