@@ -37,6 +37,9 @@
 //   dup_odd_lanes(v)            v1 v1 v3 v3 (float; TRN2)
 //   swap_lane_pairs(v)          v1 v0 v3 v2 (float; REV64): the parts of two
 //                               interleaved complex values exchanged
+//   opaque(v)                   v unchanged, hidden from the optimiser: a vector made
+//                               by a shuffle stays one vector instead of being taken
+//                               apart into scalar work (float)
 //   reverse(a)                  a3 a2 a1 a0 (int32)
 //
 // Float arithmetic

@@ -350,6 +350,7 @@ const Op kOps[] = {
     OP("dup_even_odd_lanes", kFloats,
        put(out, 0, V::dup_even_lanes(F0)); put(out, 1, V::dup_odd_lanes(F1))),
     OP("swap_lane_pairs", kFloats, put(out, 0, V::swap_lane_pairs(F0))),
+    OP("opaque", kFloats, put(out, 0, V::opaque(F0))),
     OP("reverse", kInts, put(out, 0, V::reverse(I0))),
     OP("transpose4x4_f32", kFloats,
        V::f32x4 r[4] = {F0, F1, F2, F3}; V::transpose4x4(r); for (int k = 0; k < 4; ++k) put(out, k, r[k])),
