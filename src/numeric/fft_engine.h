@@ -1,7 +1,7 @@
 // The mixed-radix complex FFT shared by spx_drft_* (at half the real length) and
-// kiss_fft*: a digit-reversing copy of the input, then one pass per factor from the
-// innermost to the outermost, in place on the output. Twiddles come from a table of
-// the transform's own length, w(t) = e^(-+2 pi i t/N).
+// kiss_fft*, and the real-input layer around it: the innermost pass reads the
+// input in digit-reversed order, the others run in place on the output. Twiddles
+// come from a table of the transform's own length, w(t) = e^(-+2 pi i t/N).
 #pragma once
 
 #include <cmath>
@@ -101,8 +101,7 @@ struct Plan {
 };
 
 // Radices 4 as long as they divide, then 2, 3, 5, 7, 9, ...; once p*p exceeds
-// what remains, the rest is one factor. Reads (radix, rest) pairs into factors[]
-// when given. n >= 1.
+// what remains, the rest is one factor. n >= 1.
 inline void factorize(int32_t n, Plan& plan) {
   plan.n = n;
   plan.count = 0;
@@ -150,10 +149,11 @@ inline cpx root(int64_t num, int64_t den) {
 //
 // The passes run in the reverse order of the plan (the 4s innermost, the odd
 // radices outermost): the innermost pass needs no twiddles and reads the input
-// straight from its digit-reversed places, and every other pass has at least four
-// butterflies per block, which run four at a time on the lanes. Each pass takes its
+// straight from its digit-reversed places, and the passes further out have long
+// blocks, whose columns j run four at a time on the lanes. Each pass takes its
 // butterflies column by column (the same j in every block), so that the twiddles of
-// a column are gathered once.
+// a column are formed once. Which path a length takes depends on the length only,
+// never on where the arrays lie.
 template <bool Inverse, bool Conj>
 struct Engine {
   const Plan& plan;
