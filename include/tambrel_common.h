@@ -3,6 +3,7 @@
 #define TAMBREL_COMMON_H
 
 #include "dyx_numeric.h"
+#include "dyx_fft.h"
 #include "biquad.h"
 #include "filterbank.h"
 #include "dyx_pcm.h"
