@@ -187,6 +187,33 @@ DYX_API void fix_kiss_fftr2(fix_kiss_fftr_state* st, const int32_t* timedata,
 DYX_API void fix_kiss_fftri2(fix_kiss_fftr_state* st, const int32_t* freqdata,
                              int32_t* timedata);
 
+/* ---- Fixed-point front end on the real fixed-point FFT. Forward transforms return
+   X_k/n at the scale of the input in half-complex order; the inverse is
+   unnormalised. The transforms write the states' scratch: one caller at a time. ---- */
+
+typedef struct dyx_fft_fix_table {
+  fix_kiss_fftr_state* forward;  /* forward real-FFT state of length n, owned */
+  fix_kiss_fftr_state* backward; /* inverse real-FFT state of length n, owned */
+  int32_t n;
+} dyx_fft_fix_table;
+
+/* A zero-filled record with both states for n points, or null for an n the real
+   fixed-point FFT refuses (odd, below 2, above 32768) or a failed allocation.
+   Release it with dyx_fft_fix_destroy. */
+DYX_API dyx_fft_fix_table* dyx_fft_fix_init(int n);
+/* Frees both states and the record; null is accepted. */
+DYX_API void dyx_fft_fix_destroy(dyx_fft_fix_table* t);
+/* out = spectrum of in divided by n, rounded half up to the scale of in. in is
+   scaled up by 2^s in place (its peak doubled while at most 16000) for the
+   transform and restored exactly before the call returns; inputs with a peak above
+   32767 are not scaled down and may wrap. */
+DYX_API void dyx_fft_fix(dyx_fft_fix_table* t, int32_t* in, int32_t* out);
+/* out = unnormalised inverse of the half-complex in (fix_kiss_fftri2). */
+DYX_API void dyx_ifft_fix(dyx_fft_fix_table* t, int32_t* in, int32_t* out);
+/* out = spectrum of in divided by n, as floats at the scale of in; in is scaled as
+   by dyx_fft_fix and left holding the scaled spectrum (X_k 2^s/n). */
+DYX_API void dyx_fft_fix_float(dyx_fft_fix_table* t, int32_t* in, float* out);
+
 DYX_EXTERN_C_END
 
 #endif

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/arith.h"
+
 namespace fltbankmel_model {
 
 struct Tables {
@@ -14,16 +16,21 @@ struct Tables {
   std::vector<float> fall_weight, rise_weight;
 };
 
-inline float edge_hz(float m) { return (float)(((double)powf(10.0f, m / 2595.0f) - 1.0) * 700.0); }
+// The maths library's functions are called at run time, on values the compiler cannot
+// fold: its own evaluation of a constant call may differ from them in the last bit.
+inline float run_log10f(float x) { return log10f(dyx::opaque(x)); }
+inline float edge_hz(float m) {
+  return (float)(((double)powf(10.0f, dyx::opaque(m / 2595.0f)) - 1.0) * 700.0);
+}
 
 inline Tables tables(int fft_length, int num_bands, float fs, float fmin, float fmax) {
   Tables t;
   int half = fft_length / 2;
   t.num_bins = half + 1;
   t.num_bands = num_bands;
-  float mel_lo = fmin > 0 ? log10f((float)((double)fmin / 700.0 + 1.0)) * 2595.0f : 0.0f;
+  float mel_lo = fmin > 0 ? run_log10f((float)((double)fmin / 700.0 + 1.0)) * 2595.0f : 0.0f;
   float top = fmax > 0 ? fmax : (float)((double)fs * 0.5);
-  float mel_hi = log10f((float)((double)top / 700.0 + 1.0)) * 2595.0f;
+  float mel_hi = run_log10f((float)((double)top / 700.0 + 1.0)) * 2595.0f;
   int n = t.num_bins > 0 ? t.num_bins : 0;
   t.fall_band.assign(n, 0);
   t.rise_band.assign(n, 0);
