@@ -9,5 +9,7 @@
 #include "dyx_pcm.h"
 #include "tambrel_agc.h"
 #include "rspl.h"
+#include "dyx_json.h"
+#include "dyx_cjson.h"
 
 #endif

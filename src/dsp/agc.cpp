@@ -337,6 +337,12 @@ tambrelAgcCoreSt* tambrel_agc_init(int32_t frame_len, int32_t sample_rate,
   st->k_low = slope((st->max_gain + st->fRth1) - st->fRth0, st->fRth1 - st->fRth0);
   st->k_high = slope(-(max_peak - (st->max_gain + st->fRth2)), st->fRth2);
 
+  // The three arrays take 4 * (3 * frm_num + 1) bytes; an empty frame divides into
+  // any number of subframes, so a state past INT32_MAX bytes is refused here.
+  if (static_cast<int64_t>(sizeof(float)) * (3 * static_cast<int64_t>(frm_num) + 1) > INT32_MAX) {
+    free(st);
+    return nullptr;
+  }
   // frm_num is not negative here, so n + 1 cannot overflow.
   size_t n = static_cast<size_t>(frm_num);
   st->gain_track = static_cast<float*>(calloc(n + 1, sizeof(float)));

@@ -2,6 +2,7 @@
 // the two ratio-3 chains built from the fixed-point stages.
 #include "rspl.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -56,12 +57,21 @@ inline int64_t instance_bytes(int64_t frames, int64_t channels) {
 inline void history_in(const int32_t* state, int32_t* work) {
   std::memcpy(work + kMiddleIn, state + kStreamHistory, kHistory * sizeof(int32_t));
 }
-inline void history_out(int32_t* state, const int32_t* work, int stretch) {
+inline void history_out(int32_t* state, const int32_t* work, ptrdiff_t stretch) {
   std::memcpy(state + kStreamHistory, work + kMiddleIn + stretch, kHistory * sizeof(int32_t));
 }
-inline void carry_history(int32_t* state, int32_t* work, int stretch) {
+inline void carry_history(int32_t* state, int32_t* work, ptrdiff_t stretch) {
   history_in(state, work);
   history_out(state, work, stretch);
+}
+
+// Calls stage(at, len) over 0 ... n - 1 in blocks of at most kBlock values, for a
+// stage whose length is an int. The stages join blocks without a seam when each
+// block but the last is a multiple of 4 long, so this gives what one call would.
+constexpr int kBlock = 1 << 30;
+template <class Stage>
+inline void in_blocks(ptrdiff_t n, Stage stage) {
+  for (ptrdiff_t at = 0; at < n; at += kBlock) stage(at, n - at < kBlock ? int(n - at) : kBlock);
 }
 
 // The ratio-3 chains run their three stages together, a few samples at a time, so
@@ -183,7 +193,7 @@ struct DownBy3 {
       z[2] = L::zip_high(b, b);
       return;
     }
-    for (int m = 0; m < 3; ++m) {
+    for (ptrdiff_t m = 0; m < 3; ++m) {
       int32_t e = lift(x[2 * m * stride]), o = lift(x[(2 * m + 1) * stride]);
       z[m] = lanes_of(e, e, o, o);
     }
@@ -323,7 +333,7 @@ DYX_API rspl_handle* rspl_init(int in_rate, int out_rate, int out_len, int chann
 DYX_API int rspl_process(rspl_handle* h, const int16_t* in, int16_t* out, int nch) {
   if (!h || nch > h->channels) return -1;
   for (int ch = 0; ch < nch; ++ch) {
-    int32_t* st = h->states + kStateWords * ch;
+    int32_t* st = h->states + static_cast<ptrdiff_t>(kStateWords) * ch;
     switch (h->conv) {
       case 3: rspl_16to48(st, in + ch, out + ch, h->out_len, h->work, nch); break;
       case 2: rspl_upspl(st, in + ch, out + ch, h->out_len, nch); break;
@@ -366,11 +376,18 @@ DYX_API DYX_AVX2_CLONES [[gnu::flatten]] void rspl_48to16(int32_t* state, const 
                                                          int16_t* out, int out_len,
                                                          int32_t* work, int stride) {
   if (out_len <= 0) return;
+  // 3 * out_len input samples: past INT32_MAX / 3 more than an int counts.
+  const ptrdiff_t n_in = 3 * static_cast<ptrdiff_t>(out_len);
   if (out_len % 2 != 0) {
-    rspl_lp2short2int(in, 3 * out_len, work + kFirstOut, state + kFirstStage, stride);
-    carry_history(state, work, 3 * out_len);
+    in_blocks(n_in, [&](ptrdiff_t at, int len) {
+      rspl_lp2short2int(in + at * stride, len, work + kFirstOut + at, state + kFirstStage, stride);
+    });
+    carry_history(state, work, n_in);
     rspl_48to32(work + kMiddleIn, work + kMiddleOut, (size_t)out_len);
-    rspl_lp2int2short(work + kMiddleOut, 2 * out_len, out, state + kLastStage, stride);
+    in_blocks(2 * static_cast<ptrdiff_t>(out_len), [&](ptrdiff_t at, int len) {
+      rspl_lp2int2short(work + kMiddleOut + at, len, out + at / 2 * stride, state + kLastStage,
+                        stride);
+    });
     return;
   }
   if (stride == 1)
@@ -379,7 +396,7 @@ DYX_API DYX_AVX2_CLONES [[gnu::flatten]] void rspl_48to16(int32_t* state, const 
     down_by_3(state, in, out, out_len / 2, work, 2);
   else
     down_by_3(state, in, out, out_len / 2, work, stride);
-  history_out(state, work, 3 * out_len);
+  history_out(state, work, n_in);
 }
 
 }  // extern "C"

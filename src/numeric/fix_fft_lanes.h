@@ -1,15 +1,19 @@
 // The butterflies of the fixed-point FFT, written once for a value type V: int32_t
-// (one butterfly) or four lanes (four butterflies side by side, columns j ... j+3 of
-// a block). Integer lanes give the bits of the scalar steps: the same wrapping
-// products, the same roundings and shifts.
+// (one butterfly) or four lanes (four butterflies side by side). Integer lanes give
+// the bits of the scalar steps: the same wrapping products, roundings and shifts.
+// A butterfly works on the P values x[0 ... P-1] of one column, with w[q-1] the
+// twiddle of value q; the stage drivers load and store the columns.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "numeric/fix_fft_core.h"
+#include "platform/lanes.h"
 
 namespace dyx::fixfft {
+
+namespace L = dyx::lanes;
 
 // ---- scalar operations, named as those of the lanes ----
 inline int32_t add(int32_t a, int32_t b) {
@@ -22,12 +26,18 @@ template <int n> inline int32_t shr(int32_t a) { return a >> n; }
 template <int n> inline int32_t shl(int32_t a) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) << n);
 }
+using L::add;
+using L::mul;
+using L::shl;
+using L::shr;
+using L::sub;
 
 using V1 = int32_t;
-constexpr bool kLanes = false;
+using V4 = L::i32x4;
 
 template <class V> inline V cst(int32_t c);
 template <> inline V1 cst<V1>(int32_t c) { return c; }
+template <> inline V4 cst<V4>(int32_t c) { return L::dup(c); }
 
 template <class V>
 struct Cx {
@@ -49,113 +59,115 @@ template <class V> inline Cx<V> cmul4(Cx<V> a, Cx<V> w) {
 }
 template <class V> inline Cx<V> smul(Cx<V> a, V c) { return {round15(mul(a.r, c)), round15(mul(a.i, c))}; }
 
-// The values F[j + q*m] of column j (V1) or columns j ... j+3 (four lanes).
-template <class V> struct Ref;
-template <>
-struct Ref<V1> {
-  cpx* f;
-  ptrdiff_t m;
-  Ref(cpx* at, ptrdiff_t stride) : f(at), m(stride) {}
-  Cx<V1> operator[](ptrdiff_t q) const { return {f[q * m].r, f[q * m].i}; }
-  void put(ptrdiff_t q, Cx<V1> v) const { f[q * m] = cpx{v.r, v.i}; }
+// What radix 3 and 5 take from the stage besides the column's twiddles: the
+// imaginary part of w(fstride m) (radix 3), w(fstride m) and w(2 fstride m) (radix 5).
+struct Rot {
+  cpx ya, yb;
 };
 
-// Twiddles tw[base], and in further lanes tw[base + step], tw[base + 2 step], ...
-inline Cx<V1> twiddles_at(V1*, const cpx* tw, ptrdiff_t base, ptrdiff_t) {
-  return {tw[base].r, tw[base].i};
-}
-template <class V> inline Cx<V> tw_at(const cpx* tw, ptrdiff_t base, ptrdiff_t step) {
-  return twiddles_at(static_cast<V*>(nullptr), tw, base, step);
-}
-
-// Radix 2 on F[j], F[j+m] with w = w(j fstride). The forward butterfly halves both
-// outputs with one rounding: b*w is formed at twice Q15 and halved, a is lifted to it.
+// Radix 2. The forward butterfly halves both outputs with one rounding: b*w is
+// formed at twice Q15 and halved, a is lifted to it.
 template <bool Fwd, class V>
-inline void bfly2(Ref<V> F, Cx<V> w) {
-  const Cx<V> a = F[0], b = F[1];
+inline void bfly(Cx<V> (&x)[2], const Cx<V> (&w)[1], const Rot&) {
+  const Cx<V> a = x[0], b = x[1];
   if constexpr (Fwd) {
-    const V tr = shr<1>(sub(mul(b.r, w.r), mul(b.i, w.i)));
-    const V ti = shr<1>(add(mul(b.r, w.i), mul(b.i, w.r)));
+    const V tr = shr<1>(sub(mul(b.r, w[0].r), mul(b.i, w[0].i)));
+    const V ti = shr<1>(add(mul(b.r, w[0].i), mul(b.i, w[0].r)));
     const V ar = shl<14>(a.r), ai = shl<14>(a.i);
-    F.put(1, {round15(sub(ar, tr)), round15(sub(ai, ti))});
-    F.put(0, {round15(add(ar, tr)), round15(add(ai, ti))});
+    x[1] = {round15(sub(ar, tr)), round15(sub(ai, ti))};
+    x[0] = {round15(add(ar, tr)), round15(add(ai, ti))};
   } else {
-    const Cx<V> t = cmul(b, w);
-    F.put(1, a - t);
-    F.put(0, a + t);
+    const Cx<V> t = cmul(b, w[0]);
+    x[1] = a - t;
+    x[0] = a + t;
   }
 }
 
-// Radix 4 on F[j + q m] with twiddles w(q j fstride): tw0 = j fstride, step fstride
-// between columns.
+// Radix 4; the forward butterfly divides by 4 in its products and its rounding of x[0].
 template <bool Fwd, class V>
-inline void bfly4(Ref<V> F, const cpx* tw, ptrdiff_t tw0, ptrdiff_t fstride) {
-  const Cx<V> w1 = tw_at<V>(tw, tw0, fstride), w2 = tw_at<V>(tw, 2 * tw0, 2 * fstride),
-              w3 = tw_at<V>(tw, 3 * tw0, 3 * fstride);
-  Cx<V> a = F[0], s0, s1, s2;
+inline void bfly(Cx<V> (&x)[4], const Cx<V> (&w)[3], const Rot&) {
+  Cx<V> a = x[0], s0, s1, s2;
   if constexpr (Fwd) {
-    s0 = cmul4(F[1], w1);
-    s1 = cmul4(F[2], w2);
-    s2 = cmul4(F[3], w3);
+    s0 = cmul4(x[1], w[0]);
+    s1 = cmul4(x[2], w[1]);
+    s2 = cmul4(x[3], w[2]);
     a = {shr<2>(add(a.r, cst<V>(2))), shr<2>(add(a.i, cst<V>(2)))};
   } else {
-    s0 = cmul(F[1], w1);
-    s1 = cmul(F[2], w2);
-    s2 = cmul(F[3], w3);
+    s0 = cmul(x[1], w[0]);
+    s1 = cmul(x[2], w[1]);
+    s2 = cmul(x[3], w[2]);
   }
   const Cx<V> s5 = a - s1;
   a = a + s1;
   const Cx<V> s3 = s0 + s2, s4 = s0 - s2;
-  F.put(2, a - s3);
-  F.put(0, a + s3);
+  x[2] = a - s3;
+  x[0] = a + s3;
   // s4 turned by -i (forward) or +i (inverse).
   const Cx<V> t = Fwd ? Cx<V>{s4.i, sub(cst<V>(0), s4.r)} : Cx<V>{sub(cst<V>(0), s4.i), s4.r};
-  F.put(1, s5 + t);
-  F.put(3, s5 - t);
+  x[1] = s5 + t;
+  x[3] = s5 - t;
 }
 
-// Radix 3; epi3 is the imaginary part of w(fstride m).
+// Radix 3 (forward: each value divided by 3 first).
 template <bool Fwd, class V>
-inline void bfly3(Ref<V> F, const cpx* tw, ptrdiff_t tw0, ptrdiff_t fstride, int32_t epi3) {
-  Cx<V> f0 = F[0], f1 = F[1], f2 = F[2];
-  if constexpr (Fwd) {
-    f0 = smul(f0, cst<V>(10922));
-    f1 = smul(f1, cst<V>(10922));
-    f2 = smul(f2, cst<V>(10922));
-  }
-  const Cx<V> s1 = cmul(f1, tw_at<V>(tw, tw0, fstride));
-  const Cx<V> s2 = cmul(f2, tw_at<V>(tw, 2 * tw0, 2 * fstride));
+inline void bfly(Cx<V> (&x)[3], const Cx<V> (&w)[2], const Rot& rot) {
+  if constexpr (Fwd)
+    for (auto& v : x) v = smul(v, cst<V>(10922));
+  const Cx<V> s1 = cmul(x[1], w[0]), s2 = cmul(x[2], w[1]);
   const Cx<V> s3 = s1 + s2;
-  const Cx<V> s0 = smul(s1 - s2, cst<V>(epi3));
-  const Cx<V> g = {sub(f0.r, shr<1>(s3.r)), sub(f0.i, shr<1>(s3.i))};
-  F.put(0, f0 + s3);
-  F.put(2, {add(g.r, s0.i), sub(g.i, s0.r)});
-  F.put(1, {sub(g.r, s0.i), add(g.i, s0.r)});
+  const Cx<V> s0 = smul(s1 - s2, cst<V>(rot.ya.i));
+  const Cx<V> g = {sub(x[0].r, shr<1>(s3.r)), sub(x[0].i, shr<1>(s3.i))};
+  x[0] = x[0] + s3;
+  x[2] = {add(g.r, s0.i), sub(g.i, s0.r)};
+  x[1] = {sub(g.r, s0.i), add(g.i, s0.r)};
 }
 
-// Radix 5; ya = w(fstride m), yb = w(2 fstride m).
+// Radix 5 (forward: each value divided by 5 first).
 template <bool Fwd, class V>
-inline void bfly5(Ref<V> F, const cpx* tw, ptrdiff_t tw0, ptrdiff_t fstride, cpx ya, cpx yb) {
-  Cx<V> s0 = F[0], f[5];
-  if constexpr (Fwd) s0 = smul(s0, cst<V>(6553));
+inline void bfly(Cx<V> (&x)[5], const Cx<V> (&w)[4], const Rot& rot) {
+  if constexpr (Fwd)
+    for (auto& v : x) v = smul(v, cst<V>(6553));
+  const Cx<V> s0 = x[0];
   Cx<V> s[5];
-  for (int q = 1; q < 5; ++q) {
-    f[q] = F[q];
-    if constexpr (Fwd) f[q] = smul(f[q], cst<V>(6553));
-    s[q] = cmul(f[q], tw_at<V>(tw, q * tw0, q * fstride));
-  }
+  for (int q = 1; q < 5; ++q) s[q] = cmul(x[q], w[q - 1]);
+  const V yar = cst<V>(rot.ya.r), yai = cst<V>(rot.ya.i), ybr = cst<V>(rot.yb.r), ybi = cst<V>(rot.yb.i);
   const Cx<V> s7 = s[1] + s[4], s10 = s[1] - s[4], s8 = s[2] + s[3], s9 = s[2] - s[3];
-  F.put(0, s0 + s7 + s8);
-  const Cx<V> s7a = smul(s7, cst<V>(ya.r)), s8b = smul(s8, cst<V>(yb.r)), s7b = smul(s7, cst<V>(yb.r)), s8a = smul(s8, cst<V>(ya.r));
-  const Cx<V> s10a = smul(s10, cst<V>(ya.i)), s9b = smul(s9, cst<V>(yb.i)), s10b = smul(s10, cst<V>(yb.i)), s9a = smul(s9, cst<V>(ya.i));
-  const Cx<V> s5 = s0 + s7a + s8b;
+  x[0] = s0 + s7 + s8;
+  const Cx<V> s5 = s0 + smul(s7, yar) + smul(s8, ybr);
+  const Cx<V> s10a = smul(s10, yai), s9b = smul(s9, ybi);
   const Cx<V> s6 = {add(s10a.i, s9b.i), sub(sub(cst<V>(0), s10a.r), s9b.r)};
-  F.put(1, s5 - s6);
-  F.put(4, s5 + s6);
-  const Cx<V> s11 = s0 + s7b + s8a;
+  x[1] = s5 - s6;
+  x[4] = s5 + s6;
+  const Cx<V> s11 = s0 + smul(s7, ybr) + smul(s8, yar);
+  const Cx<V> s10b = smul(s10, ybi), s9a = smul(s9, yai);
   const Cx<V> s12 = {sub(s9a.i, s10b.i), sub(s10b.r, s9a.r)};
-  F.put(2, s11 + s12);
-  F.put(3, s11 - s12);
+  x[2] = s11 + s12;
+  x[3] = s11 - s12;
+}
+
+// ---- moving columns between memory and values ----
+
+inline Cx<V1> load1(const cpx* p) { return {p->r, p->i}; }
+inline void store1(cpx* p, Cx<V1> v) { *p = cpx{v.r, v.i}; }
+
+// Four consecutive complex values as four lanes.
+inline Cx<V4> load4(const cpx* p) {
+  const L::i32x4x2 x = L::load_deinterleave2(&p->r);
+  return {x.val[0], x.val[1]};
+}
+inline void store4(cpx* p, Cx<V4> v) {
+  L::i32x4x2 x;
+  x.val[0] = v.r;
+  x.val[1] = v.i;
+  L::store_interleave2(&p->r, x);
+}
+
+// The lanes a, b, c, d.
+inline V4 lanes_of(int32_t a, int32_t b, int32_t c, int32_t d) {
+  return L::set_lane<3>(L::set_lane<2>(L::set_lane<1>(L::dup(a), b), c), d);
+}
+inline Cx<V4> lanes_of(cpx a, cpx b, cpx c, cpx d) {
+  return {lanes_of(a.r, b.r, c.r, d.r), lanes_of(a.i, b.i, c.i, d.i)};
 }
 
 }  // namespace dyx::fixfft

@@ -16,8 +16,43 @@ namespace {
 
 constexpr int64_t kPointers = 3 * sizeof(void*);
 
+// Complex values stored as pairs of words from p on: one (V1) or four (V4), the four
+// in memory order or (rev) in reverse order, so that lane l of a value read from the
+// top end pairs with lane l read from the bottom end.
+template <class V> Cx<V> load_pairs(const int32_t* p, bool rev = false);
+template <> inline Cx<V1> load_pairs<V1>(const int32_t* p, bool) { return {p[0], p[1]}; }
+template <> inline Cx<V4> load_pairs<V4>(const int32_t* p, bool rev) {
+  const L::i32x4x2 x = L::load_deinterleave2(p);
+  if (rev) return {L::reverse(x.val[0]), L::reverse(x.val[1])};
+  return {x.val[0], x.val[1]};
+}
+inline void store_pairs(int32_t* p, Cx<V1> v, bool = false) {
+  p[0] = v.r;
+  p[1] = v.i;
+}
+inline void store_pairs(int32_t* p, Cx<V4> v, bool rev = false) {
+  L::i32x4x2 x;
+  x.val[0] = rev ? L::reverse(v.r) : v.r;
+  x.val[1] = rev ? L::reverse(v.i) : v.i;
+  L::store_interleave2(p, x);
+}
+template <class V> constexpr ptrdiff_t kWidth = sizeof(V) / sizeof(int32_t);
+
+inline int32_t* words(cpx* p) { return &p->r; }
+inline const int32_t* words(const cpx* p) { return &p->r; }
+
 // Division by 2 with rounding: 16383 is 32767 / 2.
-inline int32_t half(int32_t x) { return r15(mul(x, 16383)); }
+template <class V> inline V half(V x) { return round15(mul(x, cst<V>(16383))); }
+
+// Runs body<V>(k) for k = 1 ... nc/2, four at a time while k + 3 <= nc/2, so that a
+// group never holds both k and nc - k unless they are the same bin, whose second write
+// (the one from nc - k) comes last there as in the one-by-one order.
+template <class Body>
+inline void pairs_of_bins(int nc, Body body) {
+  ptrdiff_t k = 1;
+  for (; k <= nc / 2 - 3; k += 4) body.template operator()<V4>(k);
+  for (; k <= nc / 2; ++k) body.template operator()<V1>(k);
+}
 
 void usage(const fix_kiss_fftr_state* st, bool want_inverse, const char* name, int num) {
   if ((st->half_state->inverse != 0) != want_inverse)
@@ -30,58 +65,58 @@ cpx forward_half(fix_kiss_fftr_state* st, const int32_t* timedata) {
   return cpx{half(st->scratch[0].r), half(st->scratch[0].i)};
 }
 
-// Bins k and nc - k of the real spectrum from scratch values k and nc - k, for
-// k = 1 ... nc/2; the second write of k = nc/2 is the one that stays.
-template <class Put>
-void split(const fix_kiss_fftr_state* st, int nc, Put put) {
+// Bins k and nc - k of the real spectrum from scratch values k and nc - k: a and the
+// conjugate of b halved (b's imaginary part negated before the rounding), their sum
+// and their difference turned by the split twiddle, averaged.
+void split(const fix_kiss_fftr_state* st, int nc, cpx* out) {
   const cpx* S = st->scratch;
   const cpx* tw = st->split_twiddles;
-  for (ptrdiff_t k = 1; k <= nc / 2; ++k) {
-    const cpx a = {half(S[k].r), half(S[k].i)};
-    const cpx b = {half(S[nc - k].r), r15(mul(S[nc - k].i, -16383))};
-    const Cx<V1> f1 = Cx<V1>{a.r, a.i} + Cx<V1>{b.r, b.i};
-    const Cx<V1> f2 = Cx<V1>{a.r, a.i} - Cx<V1>{b.r, b.i};
-    const Cx<V1> t = cmul(f2, Cx<V1>{tw[k].r, tw[k].i});
-    put(k, cpx{shr<1>(add(f1.r, t.r)), shr<1>(add(f1.i, t.i))},
-        cpx{shr<1>(sub(f1.r, t.r)), shr<1>(sub(t.i, f1.i))});
-  }
+  pairs_of_bins(nc, [&]<class V>(ptrdiff_t k) {
+    const ptrdiff_t top = nc - k - (kWidth<V> - 1);
+    const Cx<V> sa = load_pairs<V>(words(S + k)), sb = load_pairs<V>(words(S + top), true);
+    const Cx<V> a = {half(sa.r), half(sa.i)};
+    const Cx<V> b = {half(sb.r), round15(mul(sb.i, cst<V>(-16383)))};
+    const Cx<V> f1 = a + b, t = cmul(a - b, load_pairs<V>(words(tw + k)));
+    store_pairs(words(out + k), Cx<V>{shr<1>(add(f1.r, t.r)), shr<1>(add(f1.i, t.i))});
+    store_pairs(words(out + top), Cx<V>{shr<1>(sub(f1.r, t.r)), shr<1>(sub(t.i, f1.i))}, true);
+  });
 }
 
 // The half-complex split: (a.r + b.r) and (a.i - b.i) lifted by 2^13, the difference
 // halved (real part truncated, imaginary rounded) before the twiddle product, which
-// is halved too; one Q15 rounding of each sum.
+// is halved too; one Q15 rounding of each sum. Bin k is out[2k-1], out[2k].
 void split2(const fix_kiss_fftr_state* st, int nc, int32_t* out) {
   const cpx* S = st->scratch;
   const cpx* tw = st->split_twiddles;
-  for (ptrdiff_t k = 1; k <= nc / 2; ++k) {
-    const cpx a = S[k], b = S[nc - k], w = tw[k];
-    const int32_t f2r = shr<1>(sub(a.r, b.r)), f2i = shr<1>(add(add(a.i, b.i), 1));
-    const int32_t f1r = shl<13>(add(a.r, b.r)), f1i = shl<13>(sub(a.i, b.i));
-    const int32_t twr = shr<1>(sub(mul(f2r, w.r), mul(f2i, w.i)));
-    const int32_t twi = shr<1>(add(mul(f2i, w.r), mul(f2r, w.i)));
-    out[2 * k - 1] = r15(add(f1r, twr));
-    out[2 * k] = r15(add(f1i, twi));
-    out[2 * (nc - k) - 1] = r15(sub(f1r, twr));
-    out[2 * (nc - k)] = r15(sub(twi, f1i));
-  }
+  pairs_of_bins(nc, [&]<class V>(ptrdiff_t k) {
+    const ptrdiff_t top = nc - k - (kWidth<V> - 1);
+    const Cx<V> a = load_pairs<V>(words(S + k)), b = load_pairs<V>(words(S + top), true);
+    const Cx<V> w = load_pairs<V>(words(tw + k));
+    const V f2r = shr<1>(sub(a.r, b.r)), f2i = shr<1>(add(add(a.i, b.i), cst<V>(1)));
+    const V f1r = shl<13>(add(a.r, b.r)), f1i = shl<13>(sub(a.i, b.i));
+    const V twr = shr<1>(sub(mul(f2r, w.r), mul(f2i, w.i)));
+    const V twi = shr<1>(add(mul(f2i, w.r), mul(f2r, w.i)));
+    store_pairs(out + 2 * k - 1, Cx<V>{round15(add(f1r, twr)), round15(add(f1i, twi))});
+    store_pairs(out + 2 * top - 1, Cx<V>{round15(sub(f1r, twr)), round15(sub(twi, f1i))}, true);
+  });
 }
 
-// The inverse merge into the scratch from bin k given by get(k), then the inverse
-// complex transform into the samples. Bins 0 and nc are real.
-template <class Get>
-void merge_and_transform(fix_kiss_fftr_state* st, int nc, int32_t re0, int32_t renc, Get get,
-                         int32_t* timedata) {
+// The inverse merge into the scratch from the bins, bin k at bins[2k + off] (off 0
+// for complex bins, -1 for the half-complex order), then the inverse complex
+// transform into the samples. Bins 0 and nc are real, given as re0 and renc.
+void merge_and_transform(fix_kiss_fftr_state* st, int nc, int32_t re0, int32_t renc,
+                         const int32_t* bins, ptrdiff_t off, int32_t* timedata) {
   cpx* S = st->scratch;
   const cpx* tw = st->split_twiddles;
   S[0] = cpx{add(re0, renc), sub(re0, renc)};
-  for (ptrdiff_t k = 1; k <= nc / 2; ++k) {
-    const cpx a = get(k), b = get(nc - k);
-    const Cx<V1> e = {add(a.r, b.r), sub(a.i, b.i)};
-    const Cx<V1> t = {sub(a.r, b.r), add(a.i, b.i)};
-    const Cx<V1> o = cmul(t, Cx<V1>{tw[k].r, tw[k].i});
-    S[k] = cpx{add(e.r, o.r), add(e.i, o.i)};
-    S[nc - k] = cpx{sub(e.r, o.r), sub(o.i, e.i)};
-  }
+  pairs_of_bins(nc, [&]<class V>(ptrdiff_t k) {
+    const ptrdiff_t top = nc - k - (kWidth<V> - 1);
+    const Cx<V> a = load_pairs<V>(bins + (2 * k + off)), b = load_pairs<V>(bins + (2 * top + off), true);
+    const Cx<V> e = {add(a.r, b.r), sub(a.i, b.i)}, t = {sub(a.r, b.r), add(a.i, b.i)};
+    const Cx<V> o = cmul(t, load_pairs<V>(words(tw + k)));
+    store_pairs(words(S + k), e + o);
+    store_pairs(words(S + top), Cx<V>{sub(e.r, o.r), sub(o.i, e.i)}, true);
+  });
   transform(st->half_state, S, reinterpret_cast<cpx*>(timedata), 1);
 }
 
@@ -127,10 +162,7 @@ DYX_API void fix_kiss_fftr(fix_kiss_fftr_state* st, const int32_t* timedata,
   const cpx d = forward_half(st, timedata);
   freqdata[0] = cpx{add(d.r, d.i), 0};
   freqdata[nc] = cpx{sub(d.r, d.i), 0};
-  split(st, nc, [&](ptrdiff_t k, cpx lo, cpx hi) {
-    freqdata[k] = lo;
-    freqdata[nc - k] = hi;
-  });
+  split(st, nc, freqdata);
 }
 
 DYX_API void fix_kiss_fftr2(fix_kiss_fftr_state* st, const int32_t* timedata, int32_t* freqdata) {
@@ -146,14 +178,12 @@ DYX_API void fix_kiss_fftri(fix_kiss_fftr_state* st, const fix_kiss_fft_cpx* fre
                             int32_t* timedata) {
   usage(st, true, "fix_kiss_fftri", 130);
   const int nc = st->half_state->nfft;
-  merge_and_transform(st, nc, freqdata[0].r, freqdata[nc].r,
-                      [&](ptrdiff_t k) { return freqdata[k]; }, timedata);
+  merge_and_transform(st, nc, freqdata[0].r, freqdata[nc].r, words(freqdata), 0, timedata);
 }
 
 DYX_API void fix_kiss_fftri2(fix_kiss_fftr_state* st, const int32_t* freqdata, int32_t* timedata) {
   usage(st, true, "fix_kiss_fftri2", 247);
   const int nc = st->half_state->nfft;
-  merge_and_transform(st, nc, freqdata[0], freqdata[2 * static_cast<ptrdiff_t>(nc) - 1],
-                      [&](ptrdiff_t k) { return cpx{freqdata[2 * k - 1], freqdata[2 * k]}; },
-                      timedata);
+  merge_and_transform(st, nc, freqdata[0], freqdata[2 * static_cast<ptrdiff_t>(nc) - 1], freqdata,
+                      -1, timedata);
 }

@@ -596,7 +596,7 @@ TEST(AgcBufferSum, WrapsModulo2To32) {
 // The largest count: the four-at-a-time loop must stop before the last three values
 // rather than let its bound wrap past INT32_MAX and read beyond them.
 TEST(AgcBufferSum, LargestCountReadsNoFurther) {
-  dyxtest::EdgeMapping<int32_t> m(INT32_MAX);
+  EdgeMapping<int32_t> m(INT32_MAX);
   ASSERT_NE(m.data(), nullptr);
   EXPECT_EQ(buffer_sum(m.data(), INT32_MAX), 0);
 }

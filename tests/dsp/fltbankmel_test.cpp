@@ -14,6 +14,7 @@
 #include "dsp/fltbankmel_model.h"
 #include "filterbank.h"
 #include "platform/arith.h"
+#include "testing/alloc_hook.h"
 
 using dyx::bits;
 
@@ -206,6 +207,14 @@ TEST(FltBankMel, Refusals) {
     FltBankMel_destroy(st);
   }
   EXPECT_EQ(FltBankMel_destroy(nullptr), 0);
+}
+
+// A failed allocation anywhere in init releases everything and gives null.
+TEST(FltBankMel, AllocationFailure) {
+  long n = alloc_hook::check_each_failure(
+      [] { return FltBankMel_init(512, 40, 16000.0f, 0.0f, 0.0f); },
+      [](FltBankMelSt* st) { FltBankMel_destroy(st); });
+  EXPECT_EQ(n, 6);  // the record, four tables and the band corners
 }
 
 // The mappings index with the record's whole count: a record of the largest size init

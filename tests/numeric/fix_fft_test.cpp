@@ -13,6 +13,9 @@
 
 #include "dyx_fft.h"
 #include "numeric/fix_fft_model.h"
+#include "testing/alloc_hook.h"
+#include "testing/bits.h"
+#include "testing/guarded.h"
 #include "testing/stderr_capture.h"
 
 namespace {
@@ -20,21 +23,10 @@ namespace {
 namespace M = fixmodel;
 using cpx = fix_kiss_fft_cpx;
 
-constexpr int32_t kGuard = 0x5A5A5A5A;
-constexpr int kGuards = 4;
-
-// n values then guard words; ok() checks the guards.
-struct Out {
-  std::vector<int32_t> v;
-  explicit Out(size_t n) : v(n + kGuards, kGuard) {}
-  int32_t* data() { return v.data(); }
-  cpx* cdata() { return reinterpret_cast<cpx*>(v.data()); }
-  bool ok() const {
-    for (size_t k = v.size() - kGuards; k < v.size(); ++k)
-      if (v[k] != kGuard) return false;
-    return true;
-  }
-};
+using Out = dyxtest::Guarded<int32_t>;
+using dyxtest::same_bits;
+cpx* as_cpx(int32_t* p) { return reinterpret_cast<cpx*>(p); }
+std::vector<int32_t> first(const Out& o, int n) { return {o.data(), o.data() + n}; }
 
 struct Free {
   void operator()(void* p) const { free(p); }
@@ -73,15 +65,15 @@ void expect_complex_matches(int n, bool inv, int stride, int32_t limit, uint32_t
   ASSERT_NE(st, nullptr);
   std::vector<int32_t> in = random_words(2 * static_cast<size_t>(n) * stride, limit, seed);
   Out out(2 * n);
-  fix_kiss_fft_stride(st.get(), reinterpret_cast<const cpx*>(in.data()), out.cdata(), stride);
+  fix_kiss_fft_stride(st.get(), reinterpret_cast<const cpx*>(in.data()), as_cpx(out.data()), stride);
   M::Fft model(n, inv);
   std::vector<M::C> want(n);
   model.run(reinterpret_cast<const M::C*>(in.data()), want.data(), stride);
   for (int k = 0; k < n; ++k) {
-    ASSERT_EQ(out.v[2 * k], want[k].r) << "bin " << k;
-    ASSERT_EQ(out.v[2 * k + 1], want[k].i) << "bin " << k;
+    ASSERT_EQ(out[2 * k], want[k].r) << "bin " << k;
+    ASSERT_EQ(out[2 * k + 1], want[k].i) << "bin " << k;
   }
-  EXPECT_TRUE(out.ok());
+  EXPECT_TRUE(out.guards_intact());
 }
 
 // ---- records ----
@@ -209,18 +201,24 @@ TEST(FixFft, RefusedLengths) {
   // length variable untouched; sizes that would wrap never give a short block.
   for (int n : {0, -1, -4, -33, -34, 16385, 16386, 65536, 0x20000001, 0x7FFFFFFF,
                 static_cast<int>(0x80000000u), static_cast<int>(0xFFFFFFDFu)}) {
-    EXPECT_EQ(fix_kiss_fft_alloc(n, 0, nullptr, nullptr), nullptr) << n;
-    size_t len = 77;
     std::vector<unsigned char> mem(64);
+    size_t len = 77;
+    alloc_hook::Scope scope;
+    EXPECT_EQ(fix_kiss_fft_alloc(n, 0, nullptr, nullptr), nullptr) << n;
     EXPECT_EQ(fix_kiss_fft_alloc(n, 0, mem.data(), &len), nullptr) << n;
     EXPECT_EQ(len, 77u) << n;
+    EXPECT_EQ(alloc_hook::calls, 0) << n;
   }
   for (int n : {7, 1, -1, 0, -2, 32770, 65536, 0x40000002, 0x7FFFFFFE,
                 static_cast<int>(0x80000000u), static_cast<int>(0xFFFFFFBEu)}) {
     StderrCapture cap;
-    EXPECT_EQ(fix_kiss_fftr_alloc(n, 0, nullptr, nullptr), nullptr) << n;
     size_t len = 77;
-    EXPECT_EQ(fix_kiss_fftr_alloc(n, 0, nullptr, &len), nullptr) << n;
+    {
+      alloc_hook::Scope scope;
+      EXPECT_EQ(fix_kiss_fftr_alloc(n, 0, nullptr, nullptr), nullptr) << n;
+      EXPECT_EQ(fix_kiss_fftr_alloc(n, 0, nullptr, &len), nullptr) << n;
+      EXPECT_EQ(alloc_hook::calls, 0) << n;
+    }
     EXPECT_EQ(len, 77u) << n;
     EXPECT_EQ(cap.take(), "");
   }
@@ -229,6 +227,16 @@ TEST(FixFft, RefusedLengths) {
   Owned<fix_kiss_fftr_state> b(fix_kiss_fftr_alloc(32768, 0, nullptr, nullptr));
   EXPECT_NE(a, nullptr);
   EXPECT_NE(b, nullptr);
+}
+
+TEST(FixFft, AllocationFailure) {
+  auto release = [](void* p) { free(p); };
+  EXPECT_EQ(alloc_hook::check_each_failure([] { return fix_kiss_fft_alloc(480, 1, nullptr, nullptr); },
+                                           release),
+            1);
+  EXPECT_EQ(alloc_hook::check_each_failure([] { return fix_kiss_fftr_alloc(512, 0, nullptr, nullptr); },
+                                           release),
+            1);
 }
 
 // ---- complex transform ----
@@ -301,11 +309,11 @@ TEST(FixFft, Messages) {
       std::vector<int32_t> in = random_words(2 * c.n, 30000, 7);
       Out out(2 * c.n);
       StderrCapture cap;
-      fix_kiss_fft(s.get(), reinterpret_cast<const cpx*>(in.data()), out.cdata());
+      fix_kiss_fft(s.get(), reinterpret_cast<const cpx*>(in.data()), as_cpx(out.data()));
       std::string want;
       for (int k = 0; k < c.lines; ++k) want += radix;
       EXPECT_EQ(cap.take(), want) << c.n;
-      EXPECT_TRUE(out.ok());
+      EXPECT_TRUE(out.guards_intact());
     }
   }
 }
@@ -379,27 +387,27 @@ void expect_real_matches(int n, int32_t limit, uint32_t seed) {
   {  // fix_kiss_fftr
     std::vector<M::C> want = mf.fftr(x.data());
     Out out(n + 2);
-    fix_kiss_fftr(f.get(), x.data(), out.cdata());
+    fix_kiss_fftr(f.get(), x.data(), as_cpx(out.data()));
     for (int k = 0; k <= nc; ++k) {
-      ASSERT_EQ(out.v[2 * k], want[k].r) << k;
-      ASSERT_EQ(out.v[2 * k + 1], want[k].i) << k;
+      ASSERT_EQ(out[2 * k], want[k].r) << k;
+      ASSERT_EQ(out[2 * k + 1], want[k].i) << k;
     }
-    EXPECT_TRUE(out.ok());
+    EXPECT_TRUE(out.guards_intact());
     Out same(n + 2);
-    std::copy(x.begin(), x.begin() + n, same.v.begin());
-    fix_kiss_fftr(f.get(), same.data(), same.cdata());
-    EXPECT_EQ(same.v, out.v);
+    std::copy(x.begin(), x.begin() + n, same.data());
+    fix_kiss_fftr(f.get(), same.data(), as_cpx(same.data()));
+    EXPECT_EQ(same, out);
   }
   {  // fix_kiss_fftr2
     std::vector<int32_t> want = mf.fftr2(x.data());
     Out out(n);
     fix_kiss_fftr2(f.get(), x.data(), out.data());
-    ASSERT_EQ(std::vector<int32_t>(out.v.begin(), out.v.begin() + n), want);
-    EXPECT_TRUE(out.ok());
+    ASSERT_EQ(first(out, n), want);
+    EXPECT_TRUE(out.guards_intact());
     Out same(n);
-    std::copy(x.begin(), x.begin() + n, same.v.begin());
+    std::copy(x.begin(), x.begin() + n, same.data());
     fix_kiss_fftr2(f.get(), same.data(), same.data());
-    EXPECT_EQ(same.v, out.v);
+    EXPECT_EQ(same, out);
   }
   {  // fix_kiss_fftri; the imaginary parts of bins 0 and nc are not read
     std::vector<M::C> X(nc + 1);
@@ -410,23 +418,23 @@ void expect_real_matches(int n, int32_t limit, uint32_t seed) {
     X2[nc].i = -99;
     Out out(n);
     fix_kiss_fftri(b.get(), reinterpret_cast<const cpx*>(X2.data()), out.data());
-    ASSERT_EQ(std::vector<int32_t>(out.v.begin(), out.v.begin() + n), want);
-    EXPECT_TRUE(out.ok());
+    ASSERT_EQ(first(out, n), want);
+    EXPECT_TRUE(out.guards_intact());
     Out same(n + 2);
     std::memcpy(same.data(), X.data(), sizeof(M::C) * (nc + 1));
-    fix_kiss_fftri(b.get(), same.cdata(), same.data());
-    EXPECT_EQ(std::vector<int32_t>(same.v.begin(), same.v.begin() + n), want);
+    fix_kiss_fftri(b.get(), as_cpx(same.data()), same.data());
+    EXPECT_EQ(first(same, n), want);
   }
   {  // fix_kiss_fftri2
     std::vector<int32_t> want = mb.fftri2(x.data());
     Out out(n);
     fix_kiss_fftri2(b.get(), x.data(), out.data());
-    ASSERT_EQ(std::vector<int32_t>(out.v.begin(), out.v.begin() + n), want);
-    EXPECT_TRUE(out.ok());
+    ASSERT_EQ(first(out, n), want);
+    EXPECT_TRUE(out.guards_intact());
     Out same(n);
-    std::copy(x.begin(), x.begin() + n, same.v.begin());
+    std::copy(x.begin(), x.begin() + n, same.data());
     fix_kiss_fftri2(b.get(), same.data(), same.data());
-    EXPECT_EQ(same.v, out.v);
+    EXPECT_EQ(same, out);
   }
 }
 
@@ -463,7 +471,7 @@ TEST(FixFftr, WrongDirectionIsReportedAndRuns) {
   {
     StderrCapture cap;
     Out out(n + 2);
-    fix_kiss_fftr(b.get(), x.data(), out.cdata());
+    fix_kiss_fftr(b.get(), x.data(), as_cpx(out.data()));
     EXPECT_EQ(cap.take(), "LOG (fix_kiss_fftr(): ,76" + tail);
     std::vector<M::C> want = mb.fftr(x.data());
     EXPECT_EQ(memcmp(out.data(), want.data(), sizeof(M::C) * (n / 2 + 1)), 0);
@@ -473,8 +481,8 @@ TEST(FixFftr, WrongDirectionIsReportedAndRuns) {
     Out out(n);
     fix_kiss_fftr2(b.get(), x.data(), out.data());
     EXPECT_EQ(cap.take(), "LOG (fix_kiss_fftr2(): ,169" + tail);
-    EXPECT_EQ(std::vector<int32_t>(out.v.begin(), out.v.begin() + n), mb.fftr2(x.data()));
-    EXPECT_TRUE(out.ok());
+    EXPECT_EQ(first(out, n), mb.fftr2(x.data()));
+    EXPECT_TRUE(out.guards_intact());
   }
   {
     StderrCapture cap;
@@ -483,14 +491,14 @@ TEST(FixFftr, WrongDirectionIsReportedAndRuns) {
     EXPECT_EQ(cap.take(), "LOG (fix_kiss_fftri(): ,130" + tail);
     std::vector<M::C> X(n / 2 + 1);
     std::memcpy(X.data(), x.data(), sizeof(M::C) * (n / 2 + 1));
-    EXPECT_EQ(std::vector<int32_t>(out.v.begin(), out.v.begin() + n), mf.fftri(X));
+    EXPECT_EQ(first(out, n), mf.fftri(X));
   }
   {
     StderrCapture cap;
     Out out(n);
     fix_kiss_fftri2(f.get(), x.data(), out.data());
     EXPECT_EQ(cap.take(), "LOG (fix_kiss_fftri2(): ,247" + tail);
-    EXPECT_EQ(std::vector<int32_t>(out.v.begin(), out.v.begin() + n), mf.fftri2(x.data()));
+    EXPECT_EQ(first(out, n), mf.fftri2(x.data()));
   }
   {  // the right direction prints nothing
     StderrCapture cap;

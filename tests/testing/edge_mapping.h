@@ -1,7 +1,11 @@
-// A mapping of n elements that ends where an inaccessible page begins, for calling a
-// bulk function with a count near INT32_MAX: one element read or written past the
-// end faults on every build. The pages are reserved, not committed (MAP_NORESERVE),
-// and read as zeros; reading them costs no memory, writing commits what it writes.
+// Arrays of up to a few billion elements that end exactly at an inaccessible page, for
+// the calls with counts near INT32_MAX: one element too far faults on every build.
+//
+// The memory is one small shared block mapped again and again (4 MiB at a time), so
+// that reading and writing the whole array costs no more memory than the block: every
+// element aliases the elements 4 MiB before and after it. Fill the block (all zeros
+// at first) with fill(); tests check the behaviour at the ends of the array, where
+// the wrapped loop bounds and offsets would go wrong.
 #pragma once
 
 #include <sys/mman.h>
@@ -9,46 +13,48 @@
 
 #include <cstddef>
 #include <cstdint>
-
-namespace dyxtest {
+#include <cstring>
 
 template <class T>
 class EdgeMapping {
  public:
-  explicit EdgeMapping(size_t n) {
+  static constexpr size_t kBlock = size_t{1} << 22;
+
+  explicit EdgeMapping(int64_t count) {
+    const size_t bytes = static_cast<size_t>(count) * sizeof(T);
+    const size_t span = (bytes + kBlock - 1) / kBlock * kBlock;
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t bytes = n * sizeof(T);
-    const size_t data_pages = (bytes + page - 1) / page;
-    size_ = (data_pages + 1) * page;
-    void* m = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                   -1, 0);
-    if (m == MAP_FAILED) {
-      size_ = 0;
-      return;
+    void* base = mmap(nullptr, span + page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) return;
+    base_ = static_cast<char*>(base);
+    map_len_ = span + page;
+    fd_ = memfd_create("edge_mapping", 0);
+    if (fd_ < 0 || ftruncate(fd_, kBlock) != 0) return;
+    for (size_t off = 0; off < span; off += kBlock) {
+      void* p = mmap(base_ + off, kBlock, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd_, 0);
+      if (p == MAP_FAILED) return;
     }
-    base_ = static_cast<char*>(m);
-    char* guard = base_ + data_pages * page;
-    if (mprotect(guard, page, PROT_NONE) != 0) {
-      munmap(base_, size_);
-      base_ = nullptr;
-      size_ = 0;
-      return;
-    }
-    data_ = reinterpret_cast<T*>(guard - bytes);
+    block_ = reinterpret_cast<T*>(base_);
+    data_ = reinterpret_cast<T*>(base_ + span - bytes);
   }
   ~EdgeMapping() {
-    if (base_) munmap(base_, size_);
+    if (base_) munmap(base_, map_len_);
+    if (fd_ >= 0) close(fd_);
   }
   EdgeMapping(const EdgeMapping&) = delete;
   EdgeMapping& operator=(const EdgeMapping&) = delete;
 
-  // The first of the n elements, or null when the mapping could not be made.
+  // Null when the machine could not make the mapping.
   T* data() const { return data_; }
+  // Sets every element of the shared block (and so of the whole array) to v.
+  void fill(T v) {
+    for (size_t i = 0; i < kBlock / sizeof(T); ++i) block_[i] = v;
+  }
 
  private:
   char* base_ = nullptr;
-  size_t size_ = 0;
+  size_t map_len_ = 0;
+  int fd_ = -1;
+  T* block_ = nullptr;
   T* data_ = nullptr;
 };
-
-}  // namespace dyxtest
