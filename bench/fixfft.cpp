@@ -44,7 +44,7 @@ struct Peer {
   void (*fftr)(void*, const float*, PeerCpx*);
   void (*fftri)(void*, const PeerCpx*, float*);
   Peer() {
-    void* h = dlopen("libkissfft-float.so", RTLD_NOW | RTLD_LOCAL);
+    void* h = dlopen("libkissfft-float.so", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
     if (!h) {
       fprintf(stderr, "libkissfft-float.so: %s\n", dlerror());
       abort();

@@ -180,6 +180,7 @@ template <int n> inline f32x4 ext(f32x4 a, f32x4 b) {
   static_assert(n >= 0 && n <= 3);
   return __builtin_shufflevector(a, b, n, n + 1, n + 2, n + 3);
 }
+inline f32x4 reverse(f32x4 a) { return __builtin_shufflevector(a, a, 3, 2, 1, 0); }
 template <int n> inline i32x4 ext(i32x4 a, i32x4 b) {
   static_assert(n >= 0 && n <= 3);
   return __builtin_shufflevector(a, b, n, n + 1, n + 2, n + 3);
@@ -190,6 +191,14 @@ inline i32x4 zip_high(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 2
 inline f32x4 dup_even_lanes(f32x4 v) { return __builtin_shufflevector(v, v, 0, 0, 2, 2); }
 inline f32x4 dup_odd_lanes(f32x4 v) { return __builtin_shufflevector(v, v, 1, 1, 3, 3); }
 inline f32x4 swap_lane_pairs(f32x4 v) { return __builtin_shufflevector(v, v, 1, 0, 3, 2); }
+inline f32x4 opaque(f32x4 v) {
+#if defined(__aarch64__)
+  asm("" : "+w"(v));
+#elif defined(__x86_64__) || defined(__i386__)
+  asm("" : "+x"(v));
+#endif
+  return v;
+}
 inline i32x4 reverse(i32x4 a) { return __builtin_shufflevector(a, a, 3, 2, 1, 0); }
 
 // ---- Float arithmetic ------------------------------------------------------------
