@@ -228,40 +228,6 @@ json_value_t* new_value(json_type_t type) {
   return v;
 }
 
-// The last member or element of v, taken out of its container (the member's name is
-// freed), or null when v holds nothing more.
-json_value_t* take_last_child(json_value_t* v) {
-  if (v->type == JSON_OBJ && v->data.object && v->data.object->count != 0) {
-    json_obj_t* o = v->data.object;
-    --o->count;
-    free(o->names[o->count]);
-    return o->values[o->count];
-  }
-  if (v->type == JSON_ARRAY && v->data.array && v->data.array->count != 0) {
-    json_array_t* a = v->data.array;
-    return a->items[--a->count];
-  }
-  return nullptr;
-}
-
-// Frees what v owns besides its children, then v.
-void free_node(json_value_t* v) {
-  if (v->type == JSON_OBJ && v->data.object) {
-    json_obj_t* o = v->data.object;
-    free(o->slots);
-    free(o->names);
-    free(o->values);
-    free(o->hashes);
-    free(o);
-  } else if (v->type == JSON_ARRAY && v->data.array) {
-    free(v->data.array->items);
-    free(v->data.array);
-  } else if (v->type == JSON_STRING) {
-    free(v->data.string);
-  }
-  free(v);
-}
-
 // The locale's white space, as isspace gives it; glibc's classification table is
 // read directly, once per parse, rather than through a call per byte.
 class Space {
@@ -478,12 +444,12 @@ json_value_t* parse_scalar(const char** pp, const char* end, bool dot_radix) {
     default: {
       if (*p != '-' && !is_digit(*p)) return nullptr;
       double d;
-      const char* end = parse_number(p, dot_radix, &d);
-      if (!end) return nullptr;
+      const char* after = parse_number(p, dot_radix, &d);
+      if (!after) return nullptr;
       v = new_value(JSON_NUMBER);
       if (!v) return nullptr;
       v->data.number = d;
-      p = end;
+      p = after;
       break;
     }
   }
@@ -590,31 +556,31 @@ fail:
 
 extern "C" {
 
+// The records are zero-filled field by field: malloc serves small blocks from the
+// allocator's per-thread cache, calloc does not.
 DYX_API json_value_t* json_value_init_obj(void) {
-  json_value_t* v = static_cast<json_value_t*>(calloc(1, sizeof(json_value_t)));
-  json_obj_t* o = static_cast<json_obj_t*>(calloc(1, sizeof(json_obj_t)));
+  json_value_t* v = new_value(JSON_OBJ);
+  json_obj_t* o = static_cast<json_obj_t*>(malloc(sizeof(json_obj_t)));
   if (!v || !o) {
     free(v);
     free(o);
     return nullptr;
   }
-  v->type = JSON_OBJ;
+  *o = json_obj_t{v, nullptr, nullptr, nullptr, nullptr, 0, 0, 0};
   v->data.object = o;
-  o->owner = v;
   return v;
 }
 
 DYX_API json_value_t* json_value_init_array(void) {
-  json_value_t* v = static_cast<json_value_t*>(calloc(1, sizeof(json_value_t)));
-  json_array_t* a = static_cast<json_array_t*>(calloc(1, sizeof(json_array_t)));
+  json_value_t* v = new_value(JSON_ARRAY);
+  json_array_t* a = static_cast<json_array_t*>(malloc(sizeof(json_array_t)));
   if (!v || !a) {
     free(v);
     free(a);
     return nullptr;
   }
-  v->type = JSON_ARRAY;
+  *a = json_array_t{v, nullptr, 0, 0};
   v->data.array = a;
-  a->owner = v;
   return v;
 }
 
@@ -691,20 +657,39 @@ DYX_API json_value_t* dyx_json_array_get_value(const json_array_t* array, uint32
 
 DYX_API void dyx_json_value_free(json_value_t* value) {
   if (!value) return;
-  // Depth first from the last child; each child's parent link is set on the way
-  // down, so the walk needs no stack and stops above value.
+  // Parents before children, the values still to free on a stack threaded through
+  // their parent links: no call stack, and a container's own blocks, the largest of
+  // a tree, go back to the allocator before the many small ones beneath them (a
+  // large block freed after them would make the allocator merge them all first).
   value->parent = nullptr;
-  json_value_t* v = value;
-  while (v) {
-    json_value_t* child = take_last_child(v);
-    if (child) {
-      child->parent = v;
-      v = child;
-      continue;
+  json_value_t* todo = value;
+  while (todo) {
+    json_value_t* v = todo;
+    todo = v->parent;
+    if (v->type == JSON_OBJ && v->data.object) {
+      json_obj_t* o = v->data.object;
+      for (uint32_t i = o->count; i-- > 0;) {
+        free(o->names[i]);
+        o->values[i]->parent = todo;
+        todo = o->values[i];
+      }
+      free(o->slots);
+      free(o->names);
+      free(o->values);
+      free(o->hashes);
+      free(o);
+    } else if (v->type == JSON_ARRAY && v->data.array) {
+      json_array_t* a = v->data.array;
+      for (uint32_t i = a->count; i-- > 0;) {
+        a->items[i]->parent = todo;
+        todo = a->items[i];
+      }
+      free(a->items);
+      free(a);
+    } else if (v->type == JSON_STRING) {
+      free(v->data.string);
     }
-    json_value_t* up = v->parent;
-    free_node(v);
-    v = up;
+    free(v);
   }
 }
 
