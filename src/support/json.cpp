@@ -185,7 +185,7 @@ class Pending {
       const size_t take = n < used_ ? n : used_;
       used_ -= take;
       n -= take;
-      memcpy(block + n, top_->items + used_, take * sizeof(json_value_t*));
+      for (size_t i = 0; i < take; ++i) block[n + i] = top_->items[used_ + i];
     }
     return true;
   }
@@ -225,6 +225,35 @@ json_value_t* new_value(json_type_t type) {
     v->data.number = 0.0;
     v->string_length = 0;
   }
+  return v;
+}
+
+// An empty object or array and its record. The records are zero-filled field by
+// field: malloc serves small blocks from the allocator's per-thread cache, calloc
+// does not.
+inline json_value_t* new_object() {
+  json_value_t* v = new_value(JSON_OBJ);
+  json_obj_t* o = static_cast<json_obj_t*>(malloc(sizeof(json_obj_t)));
+  if (!v || !o) {
+    free(v);
+    free(o);
+    return nullptr;
+  }
+  *o = json_obj_t{v, nullptr, nullptr, nullptr, nullptr, 0, 0, 0};
+  v->data.object = o;
+  return v;
+}
+
+inline json_value_t* new_array() {
+  json_value_t* v = new_value(JSON_ARRAY);
+  json_array_t* a = static_cast<json_array_t*>(malloc(sizeof(json_array_t)));
+  if (!v || !a) {
+    free(v);
+    free(a);
+    return nullptr;
+  }
+  *a = json_array_t{v, nullptr, 0, 0};
+  v->data.array = a;
   return v;
 }
 
@@ -479,7 +508,7 @@ json_value_t* parse_text(const char* p, const char* end) {
     json_value_t* v;
     const bool container = *p == '{' || *p == '[';
     if (container) {
-      v = *p == '{' ? json_value_init_obj() : json_value_init_array();
+      v = *p == '{' ? new_object() : new_array();
       ++p;
     } else {
       v = parse_scalar(&p, end, dot_radix);
@@ -556,33 +585,9 @@ fail:
 
 extern "C" {
 
-// The records are zero-filled field by field: malloc serves small blocks from the
-// allocator's per-thread cache, calloc does not.
-DYX_API json_value_t* json_value_init_obj(void) {
-  json_value_t* v = new_value(JSON_OBJ);
-  json_obj_t* o = static_cast<json_obj_t*>(malloc(sizeof(json_obj_t)));
-  if (!v || !o) {
-    free(v);
-    free(o);
-    return nullptr;
-  }
-  *o = json_obj_t{v, nullptr, nullptr, nullptr, nullptr, 0, 0, 0};
-  v->data.object = o;
-  return v;
-}
+DYX_API json_value_t* json_value_init_obj(void) { return new_object(); }
 
-DYX_API json_value_t* json_value_init_array(void) {
-  json_value_t* v = new_value(JSON_ARRAY);
-  json_array_t* a = static_cast<json_array_t*>(malloc(sizeof(json_array_t)));
-  if (!v || !a) {
-    free(v);
-    free(a);
-    return nullptr;
-  }
-  *a = json_array_t{v, nullptr, 0, 0};
-  v->data.array = a;
-  return v;
-}
+DYX_API json_value_t* json_value_init_array(void) { return new_array(); }
 
 DYX_API json_value_t* dyx_json_parse_string(const char* text) {
   if (!text) return nullptr;
