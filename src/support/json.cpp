@@ -1,7 +1,8 @@
 // The JSON reader: a single pass over the text that builds the tree as it goes.
 // Containers are opened and closed without recursion: the container being filled
 // is the current one, and its parent link leads back out when it closes. Freeing
-// walks the tree the same way, so neither depends on the depth of the stack.
+// keeps its work list in the parent links too, so neither depends on the depth of
+// the call stack.
 #include <langinfo.h>
 
 #include <bit>
@@ -387,12 +388,17 @@ const char* fast_number(const char* p, double* out) {
   uint64_t m = 0;
   int digits = 0;
   int scale = 0;
-  for (; is_digit(*q); ++q, ++digits) m = m * 10 + uint64_t(*q - '0');
+  for (; is_digit(*q); ++q) {
+    if (++digits > 15) return nullptr;
+    m = m * 10 + uint64_t(*q - '0');
+  }
   if (*q == '.') {
     if (!is_digit(q[1])) return nullptr;
-    for (++q; is_digit(*q); ++q, ++digits, --scale) m = m * 10 + uint64_t(*q - '0');
+    for (++q; is_digit(*q); ++q, --scale) {
+      if (++digits > 15) return nullptr;
+      m = m * 10 + uint64_t(*q - '0');
+    }
   }
-  if (digits > 15) return nullptr;
   if (*q == 'e' || *q == 'E') {
     const char* r = q + 1;
     const bool down = *r == '-';
