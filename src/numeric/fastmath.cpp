@@ -39,7 +39,7 @@ constexpr float kVCos6 = std::bit_cast<float>(0xBAB38106u);
 constexpr double kExpScale = std::bit_cast<double>(0x3EC71DE3A5005C1Full);  // 2.75573192e-6
 constexpr uint32_t kInvSqrtMagic = 0x5F3759DFu;
 
-// The fold shared by sine and cosine: t in [0, pi/2] and the branch taken.
+// The fold shared by sine and cosine.
 struct Fold {
   float t;
   float a;  // remainder in [0, 2pi) for x >= -2pi
@@ -47,9 +47,25 @@ struct Fold {
   bool upper;
 };
 
-inline Fold fold(float x) {
-  float s = static_cast<float>(static_cast<double>(x) + k2Pi);
-  float a = fmodf(s, kFoldDivisor);
+constexpr float kFoldInverse = 1.0f / kFoldDivisor;
+constexpr float kFastFoldLimit = 0x1p20f;
+
+// fmodf(s, 6.2831855) without the call, for 0 <= s < 2^20. fmod's result is exact,
+// so a remainder found another way has the same bits. q = trunc(s * (1/6.2831855))
+// is the true quotient or one more: the rounded reciprocal lies less than 2^-26
+// below the exact one, too little for the product to round below an integer that s
+// reaches, and the product's own error is far below one. s - q * 6.2831855 in one
+// fused step is then exact for the true quotient (the remainder is representable),
+// and negative, even after rounding, for one more.
+inline bool fast_fold(float s) { return s >= 0.0f && s < kFastFoldLimit; }
+inline float fold_remainder(float s) {
+  const float q = static_cast<float>(static_cast<int32_t>(s * kFoldInverse));
+  const float r = std::fma(-q, kFoldDivisor, s);
+  return r < 0.0f ? std::fma(-(q - 1.0f), kFoldDivisor, s) : r;
+}
+
+// The fold of the remainder a: t in [0, pi/2] and the branch taken.
+inline Fold fold(float a) {
   Fold f{0.0f, a, 0.0f, false};
   if (static_cast<double>(a) <= kPi) {
     float u = static_cast<float>(kPi - static_cast<double>(a));
@@ -63,6 +79,36 @@ inline Fold fold(float x) {
   }
   return f;
 }
+
+// The polynomials, times the sign factor. Where the remainder came from the fast
+// fold it is finite, and so is the polynomial: the product with -1 is then the sign
+// bit flipped. A NaN from fmodf is multiplied as it is, so that its sign stays.
+template <bool Finite>
+inline float times_sign(float r, bool negative) {
+  if (Finite) return from_bits(bits(r) ^ (static_cast<uint32_t>(negative) << 31));
+  return r * dyx::opaque(negative ? -1.0f : 1.0f);
+}
+
+template <bool Finite>
+inline float sin_of(float a) {
+  const Fold f = fold(a);
+  float t2 = f.t * f.t;
+  float p = std::fma(t2, kSinT2, kSinC);
+  p = std::fma(t2, p, 1.0f);
+  return times_sign<Finite>(f.t * p, f.upper);
+}
+
+template <bool Finite>
+inline float cos_of(float a) {
+  const Fold f = fold(a);
+  bool positive = f.upper ? static_cast<double>(f.d) - kHalfPi >= 0.0
+                          : kHalfPi - static_cast<double>(f.a) >= 0.0;
+  float t2 = f.t * f.t;
+  float p = std::fma(t2, kCosT2, kCosC);
+  return times_sign<Finite>(std::fma(t2, p, 1.0f), !positive);
+}
+
+inline float fold_argument(float x) { return static_cast<float>(static_cast<double>(x) + k2Pi); }
 
 // fast_atan's polynomial, inlined into both arctangents.
 inline float atan_poly(float x) {
@@ -100,22 +146,18 @@ float dyx_fast_log2(float x) {
   return static_cast<float>(e) + dyx::kLog2Table[(b >> 13) & 0x3FF];
 }
 
+// x + 2pi in [0, 2^20) (x from -2pi to about 166886 pi) takes the fast fold; other
+// arguments (below -2pi, large, infinite or NaN) the remainder of fmodf itself.
 DYX_FMA_CLONES float dyx_fast_sin(float x) {
-  Fold f = fold(x);
-  float sign = dyx::opaque(f.upper ? -1.0f : 1.0f);
-  float t2 = f.t * f.t;
-  float p = std::fma(t2, kSinT2, kSinC);
-  p = std::fma(t2, p, 1.0f);
-  return (f.t * p) * sign;
+  const float s = fold_argument(x);
+  if (fast_fold(s)) return sin_of<true>(fold_remainder(s));
+  return sin_of<false>(fmodf(s, kFoldDivisor));
 }
 
 DYX_FMA_CLONES float dyx_fast_cos(float x) {
-  Fold f = fold(x);
-  bool positive = f.upper ? static_cast<double>(f.d) - kHalfPi >= 0.0
-                          : kHalfPi - static_cast<double>(f.a) >= 0.0;
-  float t2 = f.t * f.t;
-  float p = std::fma(t2, kCosT2, kCosC);
-  return std::fma(t2, p, 1.0f) * dyx::opaque(positive ? 1.0f : -1.0f);
+  const float s = fold_argument(x);
+  if (fast_fold(s)) return cos_of<true>(fold_remainder(s));
+  return cos_of<false>(fmodf(s, kFoldDivisor));
 }
 
 DYX_FMA_CLONES float fast_atan(float x) { return atan_poly(x); }

@@ -68,12 +68,19 @@ inline f32x4 as_f32(u32x4 v) { return vreinterpretq_f32_u32(v); }
 inline f32x4 as_f32(i32x4 v) { return vreinterpretq_f32_s32(v); }
 
 template <int n> inline f32x4 ext(f32x4 a, f32x4 b) { return vextq_f32(a, b, n); }
+inline f32x4 reverse(f32x4 a) {
+  f32x4 r = vrev64q_f32(a);
+  return vextq_f32(r, r, 2);
+}
 template <int n> inline i32x4 ext(i32x4 a, i32x4 b) { return vextq_s32(a, b, n); }
 inline i32x4 combine_low(i32x4 a, i32x4 b) {
   return vcombine_s32(vget_low_s32(a), vget_low_s32(b));
 }
 inline i32x4 zip_low(i32x4 a, i32x4 b) { return vzip1q_s32(a, b); }
 inline i32x4 zip_high(i32x4 a, i32x4 b) { return vzip2q_s32(a, b); }
+inline f32x4 dup_even_lanes(f32x4 v) { return vtrn1q_f32(v, v); }
+inline f32x4 dup_odd_lanes(f32x4 v) { return vtrn2q_f32(v, v); }
+inline f32x4 swap_lane_pairs(f32x4 v) { return vrev64q_f32(v); }
 // REV64 turns each half, EXT swaps the halves.
 inline i32x4 reverse(i32x4 a) {
   const int32x4_t r = vrev64q_s32(a);

@@ -180,6 +180,7 @@ template <int n> inline f32x4 ext(f32x4 a, f32x4 b) {
   static_assert(n >= 0 && n <= 3);
   return __builtin_shufflevector(a, b, n, n + 1, n + 2, n + 3);
 }
+inline f32x4 reverse(f32x4 a) { return __builtin_shufflevector(a, a, 3, 2, 1, 0); }
 template <int n> inline i32x4 ext(i32x4 a, i32x4 b) {
   static_assert(n >= 0 && n <= 3);
   return __builtin_shufflevector(a, b, n, n + 1, n + 2, n + 3);
@@ -187,6 +188,9 @@ template <int n> inline i32x4 ext(i32x4 a, i32x4 b) {
 inline i32x4 combine_low(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 0, 1, 4, 5); }
 inline i32x4 zip_low(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 0, 4, 1, 5); }
 inline i32x4 zip_high(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 2, 6, 3, 7); }
+inline f32x4 dup_even_lanes(f32x4 v) { return __builtin_shufflevector(v, v, 0, 0, 2, 2); }
+inline f32x4 dup_odd_lanes(f32x4 v) { return __builtin_shufflevector(v, v, 1, 1, 3, 3); }
+inline f32x4 swap_lane_pairs(f32x4 v) { return __builtin_shufflevector(v, v, 1, 0, 3, 2); }
 inline i32x4 reverse(i32x4 a) { return __builtin_shufflevector(a, a, 3, 2, 1, 0); }
 
 // ---- Float arithmetic ------------------------------------------------------------
