@@ -64,17 +64,30 @@ float plain_mean(const float* x, int start, int end) {
 }
 
 DYX_FMA_CLONES void plain_dot(const float* a, const float* b, float* out, int n) {
-  float re[2] = {0, 0}, im[2] = {0, 0};
-  for (int k = 0; k < n; ++k) {
-    const int l = k & 1;
-    const float ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
-    re[l] = std::fma(ar, br, re[l]);
-    re[l] = std::fma(-ai, bi, re[l]);
-    im[l] = std::fma(ar, bi, im[l]);
-    im[l] = std::fma(ai, br, im[l]);
+  float re0 = 0.0f, im0 = 0.0f, re1 = 0.0f, im1 = 0.0f;
+  int k = 0;
+  for (; k + 2 <= n; k += 2) {
+    const float* x = a + 2 * k;
+    const float* y = b + 2 * k;
+    re0 = std::fma(x[0], y[0], re0);
+    re0 = std::fma(-x[1], y[1], re0);
+    im0 = std::fma(x[0], y[1], im0);
+    im0 = std::fma(x[1], y[0], im0);
+    re1 = std::fma(x[2], y[2], re1);
+    re1 = std::fma(-x[3], y[3], re1);
+    im1 = std::fma(x[2], y[3], im1);
+    im1 = std::fma(x[3], y[2], im1);
   }
-  out[0] = re[0] + re[1];
-  out[1] = im[0] + im[1];
+  if (k < n) {
+    const float* x = a + 2 * k;
+    const float* y = b + 2 * k;
+    re0 = std::fma(x[0], y[0], re0);
+    re0 = std::fma(-x[1], y[1], re0);
+    im0 = std::fma(x[0], y[1], im0);
+    im0 = std::fma(x[1], y[0], im0);
+  }
+  out[0] = re0 + re1;
+  out[1] = im0 + im1;
 }
 
 // N a multiple of four: every column is in a group, plain products and sums.

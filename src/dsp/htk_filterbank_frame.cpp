@@ -102,20 +102,38 @@ void shift_block(int32_t* x) {
 }
 
 // Power with the spectrum taken at 2^-e (e > 0: arithmetic right shift; else left):
-// bin 0 holds Re X0 and Re X256, bins 1 ... 255 their real and imaginary parts.
+// bin 0 holds Re X0 and Re X256, bins 1 ... 255 their real and imaginary parts, the
+// first 252 of them four at a time.
+template <int e>
+L::i32x4 scaled(L::i32x4 v) {
+  if constexpr (e > 0) {
+    return L::shr<e>(v);
+  } else if constexpr (e < 0) {
+    return L::shl<-e>(v);
+  } else {
+    return v;
+  }
+}
+template <int e>
+uint32_t scaled(int32_t v) {
+  if constexpr (e > 0) {
+    return static_cast<uint32_t>(v >> e);
+  } else {
+    return static_cast<uint32_t>(v) << -e;
+  }
+}
 template <int e>
 void power_spectrum(const int32_t* spec, uint32_t* power) {
-  auto scaled = [](int32_t v) {
-    if constexpr (e > 0) {
-      return static_cast<uint32_t>(v >> e);
-    } else {
-      return static_cast<uint32_t>(v) << -e;
-    }
-  };
-  const uint32_t r0 = scaled(spec[0]), r256 = scaled(spec[kFrame - 1]);
+  const uint32_t r0 = scaled<e>(spec[0]), r256 = scaled<e>(spec[kFrame - 1]);
   power[0] = r0 * r0 + r256 * r256;
-  for (int j = 1; j < kHalf; ++j) {
-    const uint32_t re = scaled(spec[2 * j - 1]), im = scaled(spec[2 * j]);
+  int j = 1;
+  for (; j <= kHalf - 4; j += 4) {
+    const L::i32x4x2 z = L::load_deinterleave2(spec + 2 * j - 1);
+    const L::i32x4 re = scaled<e>(z.val[0]), im = scaled<e>(z.val[1]);
+    L::store(power + j, L::as_u32(L::mla(L::mul(re, re), im, im)));
+  }
+  for (; j < kHalf; ++j) {
+    const uint32_t re = scaled<e>(spec[2 * j - 1]), im = scaled<e>(spec[2 * j]);
     power[j] = re * re + im * im;
   }
 }

@@ -36,8 +36,10 @@ template <bool Conj>
     // {ar0, ai0, ar1, ai1} and {br0, bi0, br1, bi1}: the first step multiplies
     // {ar0, ar0, ar1, ar1} by b, the second {ai0, ai0, ai1, ai1} (signed) by
     // {bi0, br0, bi1, br1}.
+    // (opaque keeps the portable build from splitting the first step into scalar
+    // products, which would put shuffles on the path from one step to the next.)
     const L::f32x4 va = L::load_f32x4(a + 4 * p), vb = L::load_f32x4(b + 4 * p);
-    acc = L::fmla(acc, L::dup_even_lanes(va), vb);
+    acc = L::fmla(acc, L::opaque(L::dup_even_lanes(va)), vb);
     acc = L::fmla(acc, L::mul(L::dup_odd_lanes(va), sign), L::swap_lane_pairs(vb));
   }
   float re0 = L::get_lane<0>(acc), im0 = L::get_lane<1>(acc);

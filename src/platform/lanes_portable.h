@@ -133,6 +133,18 @@ inline i16x4x2 load_deinterleave2(const int16_t* p) { return load_deinterleave<i
 inline i32x4x3 load_deinterleave3(const int32_t* p) { return load_deinterleave<i32x4x3>(p); }
 inline f32x4x4 load_deinterleave4(const float* p) { return load_deinterleave<f32x4x4>(p); }
 inline i32x4x4 load_deinterleave4(const int32_t* p) { return load_deinterleave<i32x4x4>(p); }
+// Two 64-bit loads into each half of a register, then the even and the odd words.
+inline i32x4x2 gather_deinterleave2(const int32_t* p0, const int32_t* p1, const int32_t* p2,
+                                    const int32_t* p3) {
+  typedef int64_t i64x2 __attribute__((vector_size(16)));
+  int64_t a, b, c, d;
+  std::memcpy(&a, p0, sizeof a);
+  std::memcpy(&b, p1, sizeof b);
+  std::memcpy(&c, p2, sizeof c);
+  std::memcpy(&d, p3, sizeof d);
+  const i32x4 lo = (i32x4)(i64x2{a, b}), hi = (i32x4)(i64x2{c, d});
+  return i32x4x2{{__builtin_shufflevector(lo, hi, 0, 2, 4, 6), __builtin_shufflevector(lo, hi, 1, 3, 5, 7)}};
+}
 inline void store_interleave2(float* p, f32x4x2 x) { store_interleave(p, x); }
 inline void store_interleave2(int32_t* p, i32x4x2 x) { store_interleave(p, x); }
 inline void store_interleave2(int16_t* p, i16x4x2 x) { store_interleave(p, x); }
@@ -191,6 +203,14 @@ inline i32x4 zip_high(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 2
 inline f32x4 dup_even_lanes(f32x4 v) { return __builtin_shufflevector(v, v, 0, 0, 2, 2); }
 inline f32x4 dup_odd_lanes(f32x4 v) { return __builtin_shufflevector(v, v, 1, 1, 3, 3); }
 inline f32x4 swap_lane_pairs(f32x4 v) { return __builtin_shufflevector(v, v, 1, 0, 3, 2); }
+inline f32x4 opaque(f32x4 v) {
+#if defined(__aarch64__)
+  asm("" : "+w"(v));
+#elif defined(__x86_64__) || defined(__i386__)
+  asm("" : "+x"(v));
+#endif
+  return v;
+}
 inline i32x4 reverse(i32x4 a) { return __builtin_shufflevector(a, a, 3, 2, 1, 0); }
 
 // ---- Float arithmetic ------------------------------------------------------------

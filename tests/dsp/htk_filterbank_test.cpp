@@ -182,19 +182,11 @@ std::vector<std::vector<int16_t>> test_frames(std::mt19937& rng, int random_per_
   return frames;
 }
 
-bool under_emulation() {
-#if defined(__aarch64__)
-  return true;  // this build runs under qemu on the x86-64 machines that test it
-#else
-  return false;
-#endif
-}
-
 // The frame path against the model, with and without the add and mul step: the block
 // given to the FFT, the power spectrum and the energies, bit for bit.
 TEST(HtkFilterbank, FramesMatchModel) {
   std::mt19937 rng(475);
-  auto frames = test_frames(rng, under_emulation() ? 3 : 12);
+  auto frames = test_frames(rng, 12);
   std::uniform_real_distribution<float> u(-3.0f, 3.0f);
   bool shifted_left = false, shifted_right = false, unshifted = false;
   for (const Config& c : kConfigs) {

@@ -467,6 +467,13 @@ TEST(FastMath, SineAndCosineFoldGivesTheBitsOfFmodf) {
   }
   EXPECT_EQ(low, 0);
   EXPECT_GT(high, 0);
+  // Beside the quarter turns, where the fold changes branch and the cosine its sign
+  // (the fast path tests those on the remainder's value), in and out of [-2pi, 2pi).
+  for (int k = -8; k <= 12; ++k) {
+    float x = static_cast<float>(k * model::kHalfPi);
+    for (int i = 0; i < 64; ++i) x = std::nextafter(x, -INFINITY);
+    for (int i = 0; i < 129; ++i, x = std::nextafter(x, INFINITY)) check(x);
+  }
   for (long k = 0; k < kRandom; ++k) check(from_bits(rng()));
   EXPECT_EQ(bad, 0);
 }
