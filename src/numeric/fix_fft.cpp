@@ -74,7 +74,7 @@ template <int P>
 void twiddles_of(const Stage& s, ptrdiff_t j, Cx<V4> (&w)[P - 1]) {
   for (int q = 1; q < P; ++q) {
     const ptrdiff_t t = q * j * s.fstride, st = q * s.fstride;
-    w[q - 1] = st == 1 ? load4(s.tw + t) : lanes_of(s.tw[t], s.tw[t + st], s.tw[t + 2 * st], s.tw[t + 3 * st]);
+    w[q - 1] = st == 1 ? load4(s.tw + t) : lanes_of(s.tw + t, s.tw + t + st, s.tw + t + 2 * st, s.tw + t + 3 * st);
   }
 }
 
@@ -102,7 +102,7 @@ void stage(const Stage& s) {
   } else if (m == 2) {
     // Lanes (b, 0), (b, 1), (b + 1, 0), (b + 1, 1).
     Cx<V4> w[P - 1];
-    for (int q = 1; q < P; ++q) w[q - 1] = lanes_of(s.tw[0], s.tw[q * fs], s.tw[0], s.tw[q * fs]);
+    for (int q = 1; q < P; ++q) w[q - 1] = lanes_of(s.tw, s.tw + q * fs, s.tw, s.tw + q * fs);
     for (; b0 <= fs - 2; b0 += 2) {
       cpx* F = s.out + b0 * len;
       Cx<V4> x[P];
@@ -151,7 +151,7 @@ void stage(const Stage& s) {
           w[q - 1] = {L::dup(t.r), L::dup(t.i)};
         }
         for (int q = 0; q < P; ++q)
-          x[q] = lanes_of(F[q * m], F[len + q * m], F[2 * len + q * m], F[3 * len + q * m]);
+          x[q] = lanes_of(F + q * m, F + len + q * m, F + 2 * len + q * m, F + 3 * len + q * m);
         bfly<Fwd>(x, w, rot);
         for (int q = 0; q < P; ++q) {
           cpx* o = F + q * m;

@@ -19,6 +19,8 @@
 //                               int32 or int16 for 2; int32 for 3; float or int32 for 4)
 //   store_interleave2/3/4(p, x) the inverse: lane i of val[k] to p[N*i + k] (float,
 //                               int32 or int16 for 2; int32 for 3; float for 4)
+//   gather_deinterleave2(p0, p1, p2, p3)   two int32 from each of four places:
+//                               p_l[k] goes to lane l of val[k]
 //   load_i16_shl16(p)           lane i = p[i] * 65536 (the int16 in the high half)
 //   load_even_i16_shl16(p)      lane i = p[2i] * 65536; reads p[0..7]
 //   load_odd_i16_shl16(p)       lane i = p[2i+1] * 65536; reads p[0..7]

@@ -40,6 +40,12 @@ inline i16x4x2 load_deinterleave2(const int16_t* p) { return vld2_s16(p); }
 inline i32x4x3 load_deinterleave3(const int32_t* p) { return vld3q_s32(p); }
 inline f32x4x4 load_deinterleave4(const float* p) { return vld4q_f32(p); }
 inline i32x4x4 load_deinterleave4(const int32_t* p) { return vld4q_s32(p); }
+inline i32x4x2 gather_deinterleave2(const int32_t* p0, const int32_t* p1, const int32_t* p2,
+                                    const int32_t* p3) {
+  const int32x4_t lo = vcombine_s32(vld1_s32(p0), vld1_s32(p1));
+  const int32x4_t hi = vcombine_s32(vld1_s32(p2), vld1_s32(p3));
+  return int32x4x2_t{{vuzp1q_s32(lo, hi), vuzp2q_s32(lo, hi)}};
+}
 inline void store_interleave2(float* p, f32x4x2 x) { vst2q_f32(p, x); }
 inline void store_interleave2(int32_t* p, i32x4x2 x) { vst2q_s32(p, x); }
 inline void store_interleave2(int16_t* p, i16x4x2 x) { vst2_s16(p, x); }

@@ -158,6 +158,13 @@ TEST(LanesCompound, StepsFollowTheirScalarDefinitions) {
   int32_t got[16];
   for (int k = 0; k < 4; ++k) V::store(got + 4 * k, r[k]);
   for (int k = 0; k < 16; ++k) EXPECT_EQ(got[k], (k % 4) * 4 + k / 4);
+  // Pairs from four places, and lanes reversed.
+  const V::i32x4x2 g = V::gather_deinterleave2(n + 6, n + 1, n + 14, n + 9);
+  V::store(got, g.val[0]);
+  V::store(got + 4, g.val[1]);
+  V::store(got + 8, V::reverse(g.val[0]));
+  const int32_t want[12] = {6, 1, 14, 9, 7, 2, 15, 10, 9, 14, 1, 6};
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(got[k], want[k]);
 }
 
 // ---- Portable against NEON, operation by operation ------------------------------
@@ -302,6 +309,9 @@ const Op kOps[] = {
        auto x = V::load_deinterleave2(in.f); put(out, 0, x.val[0]); put(out, 1, x.val[1])),
     OP("load_deinterleave2_i32", kInts,
        auto x = V::load_deinterleave2(in.i); put(out, 0, x.val[0]); put(out, 1, x.val[1])),
+    OP("gather_deinterleave2", kInts,
+       auto x = V::gather_deinterleave2(in.i + 6, in.i + 1, in.i + 14, in.i + 9); put(out, 0, x.val[0]);
+       put(out, 1, x.val[1])),
     OP("load_deinterleave2_i16", kInts,
        auto x = V::load_deinterleave2(in.h); put(out, 0, x.val[0]); put(out, 1, x.val[1])),
     OP("load_deinterleave3_i32", kInts,
