@@ -1,6 +1,7 @@
 # make        installs what is missing, builds build/libtambrel_common.so, runs the example
-# make check  every test: native, native under ASan+UBSan, x86-64 baseline and
-#             aarch64 under qemu, and a minute of fuzzing the JSON reader
+# make check  every test: native, native under ASan+UBSan, the concurrency cases under
+#             ThreadSanitizer, x86-64 baseline and aarch64 under qemu, and a minute of
+#             fuzzing the JSON reader
 # make bench  builds the benchmarks (not run by CI)
 # make install PREFIX=/usr/local  installs the library, its headers, tambrel_common.pc
 #             and the CMake package (find_package(tambrel_common): tambrel::common)
@@ -10,7 +11,7 @@ PREFIX ?= /usr/local
 CMAKE_GEN = -G Ninja
 CTEST = ctest --output-on-failure -j $(JOBS)
 
-.PHONY: all deps build example install check check-native check-asan check-baseline check-aarch64 check-fuzz bench clean
+.PHONY: all deps build example install check check-native check-asan check-tsan check-baseline check-aarch64 check-fuzz bench clean
 
 all: example
 
@@ -31,6 +32,7 @@ check: deps
 	@status=0; \
 	$(MAKE) --no-print-directory check-native || status=1; \
 	$(MAKE) --no-print-directory check-asan || status=1; \
+	$(MAKE) --no-print-directory check-tsan || status=1; \
 	$(MAKE) --no-print-directory check-baseline || status=1; \
 	$(MAKE) --no-print-directory check-aarch64 || status=1; \
 	$(MAKE) --no-print-directory check-fuzz || status=1; \
@@ -48,6 +50,18 @@ check-asan:
 	cmake -S . -B build-asan $(CMAKE_GEN) -DDYX_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(CTEST)
+
+# The library and the concurrency program alone, under ThreadSanitizer; any report fails
+# the run. Reports go to files: the program points standard error elsewhere at times.
+TSAN_PROGRAM = tests/concurrency_promises_test
+check-tsan:
+	@echo "==== native with ThreadSanitizer: the concurrency cases ===="
+	cmake -S . -B build-tsan $(CMAKE_GEN) -DDYX_TSAN=ON
+	cmake --build build-tsan -j $(JOBS) --target $(notdir $(TSAN_PROGRAM))
+	rm -f build-tsan/tsan-report.*
+	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 log_path=$(CURDIR)/build-tsan/tsan-report" \
+	  ./$(TSAN_PROGRAM); status=$$?; \
+	  if ls tsan-report.* >/dev/null 2>&1; then cat tsan-report.*; status=1; fi; exit $$status
 
 # On x86-64 the library also carries builds for CPUs without FMA and AVX2, chosen at
 # load time; qemu's Westmere model makes the loader choose them.
@@ -88,4 +102,4 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 
 clean:
-	rm -rf build build-check build-asan build-baseline build-aarch64 build-fuzz build-bench
+	rm -rf build build-check build-asan build-tsan build-baseline build-aarch64 build-fuzz build-bench
