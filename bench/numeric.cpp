@@ -155,7 +155,8 @@ void dot(benchmark::State& state) {
 template <void (*F)(const float*, const float*, float*, int, int, int), int Floats>
 void matrix(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const std::vector<float> A = random_floats(Floats * n * n, 3), B = random_floats(Floats * n * n, 4);
+  const std::vector<float> A = random_floats(Floats * n * n, 3),
+                           B = random_floats(Floats * n * n, 4);
   std::vector<float> C(Floats * n * n);
   for (auto _ : state) {
     F(A.data(), B.data(), C.data(), n, n, n);
