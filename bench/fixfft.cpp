@@ -4,11 +4,11 @@
 // with BM_kiss_X/n; the ratio of their times is ours/peer.
 //
 // The peer is reached through dlsym on its own library: this library exports float
-// KISS FFT entry points under the same names, and a plain call could bind to those.
+// KISS FFT entry points under the same names (and its header declares them), so a
+// plain call could bind to ours. The peer's float build takes complex values as two
+// floats and its states as opaque pointers.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <kissfft/kiss_fft.h>
-#include <kissfft/kiss_fftr.h>
 
 #include <cmath>
 #include <cstdint>
@@ -34,14 +34,17 @@ std::vector<int32_t> signal(size_t n) {
 }
 std::vector<float> to_float(const std::vector<int32_t>& x) { return {x.begin(), x.end()}; }
 
+struct PeerCpx {
+  float r, i;
+};
 struct Peer {
-  decltype(&::kiss_fft_alloc) fft_alloc;
-  decltype(&::kiss_fft) fft;
-  decltype(&::kiss_fftr_alloc) fftr_alloc;
-  decltype(&::kiss_fftr) fftr;
-  decltype(&::kiss_fftri) fftri;
+  void* (*fft_alloc)(int, int, void*, size_t*);
+  void (*fft)(void*, const PeerCpx*, PeerCpx*);
+  void* (*fftr_alloc)(int, int, void*, size_t*);
+  void (*fftr)(void*, const float*, PeerCpx*);
+  void (*fftri)(void*, const PeerCpx*, float*);
   Peer() {
-    void* h = dlopen("libkissfft-float.so", RTLD_NOW | RTLD_LOCAL);
+    void* h = dlopen("libkissfft-float.so", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
     if (!h) {
       fprintf(stderr, "libkissfft-float.so: %s\n", dlerror());
       abort();
@@ -76,9 +79,9 @@ void BM_fix_fftr2(benchmark::State& st) {
 }
 void BM_kiss_fftr(benchmark::State& st) {
   const int n = (int)st.range(0);
-  kiss_fftr_cfg c = peer().fftr_alloc(n, 0, nullptr, nullptr);
+  void* c = peer().fftr_alloc(n, 0, nullptr, nullptr);
   std::vector<float> x = to_float(signal(n));
-  std::vector<kiss_fft_cpx> y(n / 2 + 1);
+  std::vector<PeerCpx> y(n / 2 + 1);
   run(st, [&] { peer().fftr(c, x.data(), y.data()); });
   free(c);
 }
@@ -95,10 +98,10 @@ void BM_fix_fftri2(benchmark::State& st) {
 }
 void BM_kiss_fftri(benchmark::State& st) {
   const int n = (int)st.range(0);
-  kiss_fftr_cfg f = peer().fftr_alloc(n, 0, nullptr, nullptr);
-  kiss_fftr_cfg c = peer().fftr_alloc(n, 1, nullptr, nullptr);
+  void* f = peer().fftr_alloc(n, 0, nullptr, nullptr);
+  void* c = peer().fftr_alloc(n, 1, nullptr, nullptr);
   std::vector<float> x = to_float(signal(n)), y(n);
-  std::vector<kiss_fft_cpx> X(n / 2 + 1);
+  std::vector<PeerCpx> X(n / 2 + 1);
   peer().fftr(f, x.data(), X.data());
   for (auto& v : X) v.r /= n, v.i /= n;  // the scale of our forward transform
   run(st, [&] { peer().fftri(c, X.data(), y.data()); });
@@ -117,9 +120,9 @@ void BM_fix_fft(benchmark::State& st) {
 }
 void BM_kiss_fft(benchmark::State& st) {
   const int n = (int)st.range(0);
-  kiss_fft_cfg c = peer().fft_alloc(n, 0, nullptr, nullptr);
+  void* c = peer().fft_alloc(n, 0, nullptr, nullptr);
   std::vector<float> x = to_float(signal(2 * n)), y(2 * n);
-  run(st, [&] { peer().fft(c, (const kiss_fft_cpx*)x.data(), (kiss_fft_cpx*)y.data()); });
+  run(st, [&] { peer().fft(c, (const PeerCpx*)x.data(), (PeerCpx*)y.data()); });
   free(c);
 }
 

@@ -6,5 +6,6 @@ int main(void) {
   filter_frame();
   agc_frame();
   resample_frame();
+  feature_frame();
   return 0;
 }

@@ -18,5 +18,7 @@ void filter_frame(void);
 void agc_frame(void);
 /* 16 kHz to 48 kHz and back on the stereo test signal, with the round trip's error. */
 void resample_frame(void);
+/* Log mel energies of the left channel, 40 per 512-sample frame every 10 ms. */
+void feature_frame(void);
 
 #endif

@@ -9,5 +9,11 @@
 #include "dyx_pcm.h"
 #include "tambrel_agc.h"
 #include "rspl.h"
+#include "dyx_map.h"
+#include "dyx_utils.h"
+#include "dyx_decrypt.h"
+#include "dyx_symbols.h"
+#include "dyx_json.h"
+#include "dyx_cjson.h"
 
 #endif

@@ -97,17 +97,28 @@ void build_maps(htk_qfixed_filterbank_t* inst) {
 }  // namespace
 
 // Channel accumulation and logarithms: the power of bin k goes with the maps of bin
-// k - 1, w/256 of 4e to the lower channel and the rest to the upper one.
+// k - 1, w/256 of 4e to the lower channel and the rest to the upper one. Neighbouring
+// bins mostly share their lower channel: over such a run the two channel sums stay in
+// registers, taking the same additions in the same order as out[] would.
 DYX_FMA_CLONES void accumulate_channels(const htk_qfixed_filterbank_t* inst, float* out) {
   const int32_t nc = inst->num_channels;
+  const uint32_t* power = inst->power;
+  const int16_t* channel = inst->lower_channel;
+  const uint8_t* weight = inst->lower_weight;
   for (int32_t j = 0; j < nc; ++j) out[j] = 0.0f;
-  for (int k = kLowBin; k < kHighBin; ++k) {
-    const uint32_t e = inst->power[k];
-    const int b = inst->lower_channel[k - 1];
-    const uint32_t w = inst->lower_weight[k - 1];
-    const float t = static_cast<float>(w * (e >> 6));
-    if (b > 0) out[b - 1] += t;
-    if (b < nc) out[b] += static_cast<float>(e << 2) - t;
+  for (int k = kLowBin; k < kHighBin;) {
+    const int b = channel[k - 1];
+    float lower = b > 0 ? out[b - 1] : 0.0f;
+    float upper = b < nc ? out[b] : 0.0f;
+    do {
+      const uint32_t e = power[k];
+      const float t = static_cast<float>(weight[k - 1] * (e >> 6));
+      lower += t;
+      upper += static_cast<float>(e << 2) - t;
+      ++k;
+    } while (k < kHighBin && channel[k - 1] == b);
+    if (b > 0) out[b - 1] = lower;
+    if (b < nc) out[b] = upper;
   }
   for (int32_t j = 0; j < nc; ++j)
     out[j] = out[j] < 3.0f ? 0.0f : std::fma(dyx_fast_log2(out[j]), kLn2, 4.0f);

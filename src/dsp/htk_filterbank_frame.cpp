@@ -1,7 +1,6 @@
 // Fixed-point mel filterbank, frame path: mean removal, pre-emphasis and window in
 // Q8, block normalisation, the 512-point fixed-point FFT, the power spectrum and the
 // channels.
-#if defined(DYX_HTK_FRAMES)
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -33,7 +32,7 @@ inline L::i32x4 window_lanes(const uint8_t* w) {
   uint32_t word;
   std::memcpy(&word, w, sizeof word);
   alignas(16) static constexpr int32_t kLift[4] = {1 << 24, 1 << 16, 1 << 8, 1};
-  L::i32x4 v = L::mul(L::dup(static_cast<int32_t>(word)), L::load(kLift));
+  L::i32x4 v = L::mul(L::dup(static_cast<int32_t>(word)), L::load_i32x4(kLift));
   return L::as_i32(L::shr<24>(L::as_u32(v)));
 }
 
@@ -44,17 +43,17 @@ inline L::i32x4 window_lanes(const uint8_t* w) {
 DYX_AVX2_CLONES float shape_frame(const int16_t* frame, const uint8_t* window, uint8_t pre,
                                   int32_t* x) {
   L::i32x4 acc = L::dup(0);
-  for (int i = 0; i < kFrame; i += 4) acc = L::add(acc, L::widen(L::load4(frame + i)));
-  const int32_t sum = L::get<0>(acc) + L::get<1>(acc) + L::get<2>(acc) + L::get<3>(acc);
+  for (int i = 0; i < kFrame; i += 4) acc = L::add(acc, L::widen_i16(L::load_i16x4(frame + i)));
+  const int32_t sum = L::sum_lanes(acc);
   const L::i32x4 mean = L::dup(sum / kFrame);
   const L::i32x4 coeff = L::dup(static_cast<int32_t>(pre));
 
   L::i32x4 hi = L::dup(INT32_MIN), lo = L::dup(INT32_MAX);
   // Block 0 takes x[0] as its own predecessor.
   for (int i = kFrame - 4; i >= 0; i -= 4) {
-    const L::i32x4 cur = L::sub(L::widen(L::load4(frame + i)), mean);
-    const L::i32x4 prev = i > 0 ? L::sub(L::widen(L::load4(frame + i - 1)), mean)
-                                : L::ext<3>(L::dup(L::get<0>(cur)), cur);
+    const L::i32x4 cur = L::sub(L::widen_i16(L::load_i16x4(frame + i)), mean);
+    const L::i32x4 prev = i > 0 ? L::sub(L::widen_i16(L::load_i16x4(frame + i - 1)), mean)
+                                : L::ext<3>(L::dup(L::get_lane<0>(cur)), cur);
     L::i32x4 y = L::sub(L::shl<8>(cur), L::mul(coeff, prev));
     y = L::mul(y, window_lanes(window + i));
     L::store(x + i, y);
@@ -62,10 +61,14 @@ DYX_AVX2_CLONES float shape_frame(const int16_t* frame, const uint8_t* window, u
     lo = L::min(lo, y);
   }
 
-  int32_t top = L::get<0>(hi), bottom = L::get<0>(lo);
-  for (int32_t v : {L::get<1>(hi), L::get<2>(hi), L::get<3>(hi)}) top = v > top ? v : top;
-  for (int32_t v : {L::get<1>(lo), L::get<2>(lo), L::get<3>(lo)}) bottom = v < bottom ? v : bottom;
-  const int64_t peak = top > -static_cast<int64_t>(bottom) ? top : -static_cast<int64_t>(bottom);
+  alignas(16) int32_t tops[4], bottoms[4];
+  L::store(tops, hi);
+  L::store(bottoms, lo);
+  int64_t peak = 0;
+  for (int k = 0; k < 4; ++k) {
+    peak = tops[k] > peak ? tops[k] : peak;
+    peak = -static_cast<int64_t>(bottoms[k]) > peak ? -static_cast<int64_t>(bottoms[k]) : peak;
+  }
   return static_cast<float>(peak);
 }
 
@@ -91,28 +94,46 @@ template <int s>
 void shift_block(int32_t* x) {
   for (int i = 0; i < kFrame; i += 4) {
     if constexpr (s > 0) {
-      L::store(x + i, L::shl<s>(L::load(x + i)));
+      L::store(x + i, L::shl<s>(L::load_i32x4(x + i)));
     } else if constexpr (s < 0) {
-      L::store(x + i, L::shr<-s>(L::load(x + i)));
+      L::store(x + i, L::shr<-s>(L::load_i32x4(x + i)));
     }
   }
 }
 
 // Power with the spectrum taken at 2^-e (e > 0: arithmetic right shift; else left):
-// bin 0 holds Re X0 and Re X256, bins 1 ... 255 their real and imaginary parts.
+// bin 0 holds Re X0 and Re X256, bins 1 ... 255 their real and imaginary parts, the
+// first 252 of them four at a time.
+template <int e>
+L::i32x4 scaled(L::i32x4 v) {
+  if constexpr (e > 0) {
+    return L::shr<e>(v);
+  } else if constexpr (e < 0) {
+    return L::shl<-e>(v);
+  } else {
+    return v;
+  }
+}
+template <int e>
+uint32_t scaled(int32_t v) {
+  if constexpr (e > 0) {
+    return static_cast<uint32_t>(v >> e);
+  } else {
+    return static_cast<uint32_t>(v) << -e;
+  }
+}
 template <int e>
 void power_spectrum(const int32_t* spec, uint32_t* power) {
-  auto scaled = [](int32_t v) {
-    if constexpr (e > 0) {
-      return static_cast<uint32_t>(v >> e);
-    } else {
-      return static_cast<uint32_t>(v) << -e;
-    }
-  };
-  const uint32_t r0 = scaled(spec[0]), r256 = scaled(spec[kFrame - 1]);
+  const uint32_t r0 = scaled<e>(spec[0]), r256 = scaled<e>(spec[kFrame - 1]);
   power[0] = r0 * r0 + r256 * r256;
-  for (int j = 1; j < kHalf; ++j) {
-    const uint32_t re = scaled(spec[2 * j - 1]), im = scaled(spec[2 * j]);
+  int j = 1;
+  for (; j <= kHalf - 4; j += 4) {
+    const L::i32x4x2 z = L::load_deinterleave2(spec + 2 * j - 1);
+    const L::i32x4 re = scaled<e>(z.val[0]), im = scaled<e>(z.val[1]);
+    L::store(power + j, L::as_u32(L::mla(L::mul(re, re), im, im)));
+  }
+  for (; j < kHalf; ++j) {
+    const uint32_t re = scaled<e>(spec[2 * j - 1]), im = scaled<e>(spec[2 * j]);
     power[j] = re * re + im * im;
   }
 }
@@ -133,8 +154,10 @@ constexpr auto kPowers = power_table(std::make_integer_sequence<int, kMaxShift -
 void add_mul(const float* add, const float* mul, float* out, int32_t n) {
   int32_t j = 0;
   if (n >= 4) {
-    for (; j <= n - 4; j += 4)
-      L::store(out + j, L::mul(L::add(L::load(add + j), L::load(out + j)), L::load(mul + j)));
+    for (; j <= n - 4; j += 4) {
+      const L::f32x4 sum = L::add(L::load_f32x4(add + j), L::load_f32x4(out + j));
+      L::store(out + j, L::mul(sum, L::load_f32x4(mul + j)));
+    }
   }
   for (; j < n; ++j) out[j] = (add[j] + out[j]) * mul[j];
 }
@@ -178,19 +201,3 @@ DYX_API void htk_qfixed_filterbank_compute_bank(htk_qfixed_filterbank_t* inst, c
   if (add) add_mul(add, mul, out, inst->num_channels);
 }
 
-#else  // until the fixed-point front end is in the library, no instance has frames
-
-#include <cstdlib>
-
-#include "dsp/htk_filterbank_internal.h"
-
-namespace dyx::htk {
-bool allocate_frame_mode(htk_qfixed_filterbank_t*) { return false; }
-void release_frame_mode(htk_qfixed_filterbank_t* inst) {
-  free(inst->spectrum);
-  free(inst->window);
-  free(inst->frame_buffer);
-}
-}  // namespace dyx::htk
-
-#endif

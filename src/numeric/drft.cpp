@@ -78,16 +78,7 @@ void forward_even(dyx_fft_table* l, float* data) {
   const cpx* split = reinterpret_cast<const cpx*>(l->trig_table + 2 * static_cast<ptrdiff_t>(n));
   cpx* in = reinterpret_cast<cpx*>(data);
   Engine<false, false>{plan, tw, in}.run(in, 1, z);
-  split_real(z, m, split, [data, m](int32_t k, cpx x) {
-    if (k == 0) {
-      data[0] = x.r;
-    } else if (k == m) {
-      data[2 * m - 1] = x.r;
-    } else {
-      data[2 * k - 1] = x.r;
-      data[2 * k] = x.i;
-    }
-  });
+  split_real(z, m, split, data, -1);
 }
 
 void backward_even(dyx_fft_table* l, float* data) {
@@ -97,11 +88,7 @@ void backward_even(dyx_fft_table* l, float* data) {
   cpx* z = reinterpret_cast<cpx*>(l->trig_table);
   const cpx* tw = reinterpret_cast<const cpx*>(l->trig_table + n);
   const cpx* split = reinterpret_cast<const cpx*>(l->trig_table + 2 * static_cast<ptrdiff_t>(n));
-  merge_real<true>([data, m](int32_t k) {
-    if (k == 0) return cpx{data[0], 0.0f};
-    if (k == m) return cpx{data[2 * m - 1], 0.0f};
-    return cpx{data[2 * k - 1], data[2 * k]};
-  }, m, split, z);
+  merge_real<true>(data, -1, m, split, z);
   cpx* out = reinterpret_cast<cpx*>(data);
   Engine<true, true>{plan, tw, z}.run(z, 1, out);
 }

@@ -8,16 +8,66 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/lanes.h"
+
 namespace dyx::fft {
 
-struct cpx {
-  float r, i;
-};
+namespace ln = dyx::lanes;
 
-inline cpx operator+(cpx a, cpx b) { return {a.r + b.r, a.i + b.i}; }
-inline cpx operator-(cpx a, cpx b) { return {a.r - b.r, a.i - b.i}; }
-inline cpx cmul(cpx a, cpx b) { return {a.r * b.r - a.i * b.i, a.r * b.i + a.i * b.r}; }
-inline cpx scale(cpx a, float s) { return {a.r * s, a.i * s}; }
+// Arithmetic on one float or on four lanes, each operation rounded once, so that a
+// butterfly is written once for both.
+inline float add(float a, float b) { return a + b; }
+inline float sub(float a, float b) { return a - b; }
+inline float mul(float a, float b) { return a * b; }
+using ln::add;
+using ln::mul;
+using ln::sub;
+template <class T> T splat(float x);
+template <> inline float splat<float>(float x) { return x; }
+template <> inline ln::f32x4 splat<ln::f32x4>(float x) { return ln::dup(x); }
+
+// A complex value, or four of them with real and imaginary parts in separate lanes.
+template <class T>
+struct C {
+  T r, i;
+};
+using cpx = C<float>;
+using vcpx = C<ln::f32x4>;
+
+template <class T> inline C<T> operator+(C<T> a, C<T> b) { return {add(a.r, b.r), add(a.i, b.i)}; }
+template <class T> inline C<T> operator-(C<T> a, C<T> b) { return {sub(a.r, b.r), sub(a.i, b.i)}; }
+template <class T>
+inline C<T> cmul(C<T> a, C<T> b) {
+  return {sub(mul(a.r, b.r), mul(a.i, b.i)), add(mul(a.r, b.i), mul(a.i, b.r))};
+}
+template <class T> inline C<T> scale(C<T> a, T s) { return {mul(a.r, s), mul(a.i, s)}; }
+
+// One value, or four consecutive ones.
+template <class T> C<T> get(const cpx* p);
+template <> inline cpx get<float>(const cpx* p) { return *p; }
+template <> inline vcpx get<ln::f32x4>(const cpx* p) {
+  ln::f32x4x2 x = ln::load_deinterleave2(&p->r);
+  return {x.val[0], x.val[1]};
+}
+inline void put(cpx* p, cpx v) { *p = v; }
+inline void put(cpx* p, vcpx v) {
+  ln::f32x4x2 x;
+  x.val[0] = v.r;
+  x.val[1] = v.i;
+  ln::store_interleave2(&p->r, x);
+}
+// p[0], p[step], p[2 step], p[3 step] in the lanes.
+inline vcpx gather(const cpx* p, ptrdiff_t step) {
+  const cpx a = p[0], b = p[step], c = p[2 * step], d = p[3 * step];
+  ln::f32x4 re = ln::dup(a.r), im = ln::dup(a.i);
+  re = ln::set_lane<1>(re, b.r);
+  im = ln::set_lane<1>(im, b.i);
+  re = ln::set_lane<2>(re, c.r);
+  im = ln::set_lane<2>(im, c.i);
+  re = ln::set_lane<3>(re, d.r);
+  im = ln::set_lane<3>(im, d.i);
+  return {re, im};
+}
 
 // The factors of a length, outermost first, with the length that remains after each.
 struct Plan {
@@ -74,12 +124,19 @@ inline cpx root(int64_t num, int64_t den) {
 // Engine for one direction. Inverse selects the sign of the quarter turns of the
 // radix-4 pass; Conj reads the twiddle table conjugated (a forward table serving an
 // inverse transform).
+//
+// The passes run in the reverse order of the plan (the 4s innermost, the odd
+// radices outermost): the innermost pass needs no twiddles and reads the input
+// straight from its digit-reversed places, and every other pass has at least four
+// butterflies per block, which run four at a time on the lanes. Each pass takes its
+// butterflies column by column (the same j in every block), so that the twiddles of
+// a column are gathered once.
 template <bool Inverse, bool Conj>
 struct Engine {
   const Plan& plan;
   const cpx* tw;
   // At least the largest radix above 5 of values, or null: then radices above 17
-  // are reported and their passes skipped, and the others use a local array.
+  // are skipped (the caller reports them), and the others use a local array.
   cpx* scratch;
 
   cpx w(ptrdiff_t t) const {
@@ -87,181 +144,236 @@ struct Engine {
     if (Conj) v.i = -v.i;
     return v;
   }
-
-  // fout[o] = fin[digit reversal of o], the input read with stride s.
-  void shuffle(const cpx* fin, ptrdiff_t s, cpx* fout) const {
-    const int last = plan.count - 1;
-    const int32_t p = plan.radix[last];
-    const ptrdiff_t leaf_stride = static_cast<ptrdiff_t>(plan.n / p) * s;
-    int32_t digit[32] = {};
-    ptrdiff_t in = 0;
-    const ptrdiff_t blocks = plan.n / p;
-    for (ptrdiff_t b = 0; b < blocks; ++b) {
-      cpx* o = fout + b * p;
-      for (int32_t j = 0; j < p; ++j) o[j] = fin[in + j * leaf_stride];
-      // Next block: count up the digits of the outer factors, innermost first.
-      ptrdiff_t step = s;
-      for (int k = 0; k < last; ++k) step *= plan.radix[k];
-      for (int k = last - 1; k >= 0; --k) {
-        step /= plan.radix[k];
-        if (++digit[k] < plan.radix[k]) {
-          in += step;
-          break;
-        }
-        digit[k] = 0;
-        in -= step * (plan.radix[k] - 1);
-      }
+  // Twiddle t, or twiddles t, t + step, t + 2 step, t + 3 step.
+  template <class T>
+  C<T> w(ptrdiff_t t, ptrdiff_t step) const {
+    if constexpr (sizeof(T) == sizeof(float)) {
+      (void)step;
+      return w(t);
+    } else {
+      vcpx v = gather(tw + t, step);
+      if (Conj) v.i = ln::neg(v.i);
+      return v;
     }
   }
 
   void run(const cpx* fin, ptrdiff_t s, cpx* fout) const {
-    shuffle(fin, s, fout);
-    for (int k = plan.count - 1; k >= 0; --k) {
-      const int32_t p = plan.radix[k];
-      const int32_t m = plan.rest[k];
-      const ptrdiff_t fstride = plan.n / (static_cast<ptrdiff_t>(p) * m);
-      for (ptrdiff_t b = 0; b < fstride; ++b) {
-        cpx* F = fout + b * p * m;
-        switch (p) {
-          case 2: bfly2(F, fstride, m); break;
-          case 3: bfly3(F, fstride, m); break;
-          case 4: bfly4(F, fstride, m); break;
-          case 5: bfly5(F, fstride, m); break;
-          case 1: break;
-          default:
-            if (!generic(F, fstride, m, p)) return;
-        }
+    Plan order;
+    order.n = plan.n;
+    order.count = plan.count;
+    int32_t rest = plan.n;
+    for (int k = 0; k < plan.count; ++k) {
+      order.radix[k] = plan.radix[plan.count - 1 - k];
+      rest /= order.radix[k];
+      order.rest[k] = rest;
+    }
+    const int done = leaf(order, fin, s, fout);
+    for (int k = order.count - 1 - done; k >= 0; --k) {
+      const int32_t p = order.radix[k], m = order.rest[k];
+      const ptrdiff_t f = plan.n / (static_cast<ptrdiff_t>(p) * m);
+      switch (p) {
+        case 2: pass<2>(fout, f, m); break;
+        case 3: pass<3>(fout, f, m); break;
+        case 4: pass<4>(fout, f, m); break;
+        case 5: pass<5>(fout, f, m); break;
+        default:
+          for (ptrdiff_t b = 0; b < f; ++b) generic(fout + b * p * m, f, m, p);
       }
     }
   }
 
-  void bfly2(cpx* F, ptrdiff_t f, int32_t m) const {
-    for (int32_t j = 0; j < m; ++j) {
-      cpx t = cmul(F[j + m], w(j * f));
-      F[j + m] = F[j] - t;
-      F[j] = F[j] + t;
+  // The radix-4 butterfly on values already twiddled: forward, X1 = s5 - i s4 and
+  // X3 = s5 + i s4; inverse the other way round.
+  template <class T>
+  static void core4(C<T>& a, C<T>& b, C<T>& c, C<T>& d) {
+    C<T> s5 = a - c, t = a + c, s3 = b + d, s4 = b - d;
+    C<T> lo = {add(s5.r, s4.i), sub(s5.i, s4.r)}, hi = {sub(s5.r, s4.i), add(s5.i, s4.r)};
+    a = t + s3;
+    c = t - s3;
+    b = Inverse ? hi : lo;
+    d = Inverse ? lo : hi;
+  }
+
+  // The innermost passes on the input in digit-reversed order; returns how many
+  // were done. Two radices 4 innermost: both passes, 16 values at a time (the first
+  // with the four sub-blocks in the lanes, the second, after a transposition, with
+  // the four columns in the lanes). One radix 2 or 4: its butterflies straight from
+  // the input. Any other radix: after a copy.
+  int leaf(const Plan& order, const cpx* fin, ptrdiff_t s, cpx* fout) const {
+    const int last = order.count - 1;
+    const bool sixteen = last >= 1 && order.radix[last] == 4 && order.radix[last - 1] == 4;
+    const int outer = sixteen ? last - 1 : last;  // levels counted by the digits
+    const int32_t p = sixteen ? 16 : order.radix[last];
+    const ptrdiff_t blocks = order.n / p;
+    const ptrdiff_t S = static_cast<ptrdiff_t>(order.n / order.radix[last]) * s;
+    int32_t digit[32] = {};
+    ptrdiff_t step[32];
+    ptrdiff_t in = 0;
+    step[0] = s;
+    for (int k = 1; k <= last; ++k) step[k] = step[k - 1] * order.radix[k - 1];
+    vcpx w16[3];
+    if (sixteen)
+      for (int q = 1; q < 4; ++q) w16[q - 1] = w<ln::f32x4>(0, q * (order.n / 16));
+    for (ptrdiff_t b = 0; b < blocks; ++b) {
+      cpx* o = fout + b * p;
+      const cpx* x = fin + in;
+      if (sixteen) {
+        const ptrdiff_t R = step[last - 1];
+        vcpx a0 = gather(x, R), a1 = gather(x + S, R), a2 = gather(x + 2 * S, R),
+             a3 = gather(x + 3 * S, R);
+        core4(a0, a1, a2, a3);
+        ln::f32x4 re[4] = {a0.r, a1.r, a2.r, a3.r}, im[4] = {a0.i, a1.i, a2.i, a3.i};
+        ln::transpose4x4(re);
+        ln::transpose4x4(im);
+        vcpx c0 = {re[0], im[0]}, c1 = cmul(vcpx{re[1], im[1]}, w16[0]),
+             c2 = cmul(vcpx{re[2], im[2]}, w16[1]), c3 = cmul(vcpx{re[3], im[3]}, w16[2]);
+        core4(c0, c1, c2, c3);
+        put(o, c0);
+        put(o + 4, c1);
+        put(o + 8, c2);
+        put(o + 12, c3);
+      } else if (p == 4) {
+        cpx a0 = x[0], a1 = x[S], a2 = x[2 * S], a3 = x[3 * S];
+        core4(a0, a1, a2, a3);
+        o[0] = a0;
+        o[1] = a1;
+        o[2] = a2;
+        o[3] = a3;
+      } else if (p == 2) {
+        cpx a0 = x[0], a1 = x[S];
+        o[0] = a0 + a1;
+        o[1] = a0 - a1;
+      } else {
+        for (int32_t j = 0; j < p; ++j) o[j] = x[j * S];
+      }
+      // Next block: count up the digits of the outer radices, innermost first.
+      for (int k = outer - 1; k >= 0; --k) {
+        if (++digit[k] < order.radix[k]) {
+          in += step[k];
+          break;
+        }
+        digit[k] = 0;
+        in -= step[k] * (order.radix[k] - 1);
+      }
+    }
+    if (sixteen) return 2;
+    if (p == 3) pass<3>(fout, blocks, 1);
+    if (p == 5) pass<5>(fout, blocks, 1);
+    if (p > 5)
+      for (ptrdiff_t b = 0; b < blocks; ++b) generic(fout + b * p, blocks, 1, p);
+    return 1;
+  }
+
+  // A pass of radix P over f blocks of P*m values: columns j four at a time, then
+  // one at a time. The twiddles of four columns are those of the first times the
+  // pass's steps (1, w(qf), w(2qf), w(3qf)), which are gathered once.
+  template <int P>
+  void pass(cpx* out, ptrdiff_t f, int32_t m) const {
+    int32_t j = 0;
+    if (m >= 4) {
+      vcpx step[P - 1];
+      for (int q = 1; q < P; ++q) step[q - 1] = w<ln::f32x4>(0, q * f);
+      for (; j <= m - 4; j += 4) {
+        vcpx wq[P - 1];
+        for (int q = 1; q < P; ++q) {
+          const cpx b = w(q * j * f);
+          wq[q - 1] = cmul(vcpx{ln::dup(b.r), ln::dup(b.i)}, step[q - 1]);
+        }
+        column<P>(out, f, m, j, wq);
+      }
+    }
+    for (; j < m; ++j) {
+      cpx wq[P - 1];
+      for (int q = 1; q < P; ++q) wq[q - 1] = w(q * j * f);
+      column<P>(out, f, m, j, wq);
     }
   }
 
-  void bfly3(cpx* F, ptrdiff_t f, int32_t m) const {
-    const float e = w(f * m).i;  // -+sin(2 pi/3)
-    for (int32_t j = 0; j < m; ++j) {
-      cpx s1 = cmul(F[j + m], w(j * f));
-      cpx s2 = cmul(F[j + 2 * m], w(2 * j * f));
-      cpx s3 = s1 + s2;
-      cpx s0 = scale(s1 - s2, e);
-      cpx a = F[j];
-      cpx h = {a.r - 0.5f * s3.r, a.i - 0.5f * s3.i};
-      F[j] = a + s3;
-      F[j + m] = {h.r - s0.i, h.i + s0.r};
-      F[j + 2 * m] = {h.r + s0.i, h.i - s0.r};
+  template <int P, class T>
+  void column(cpx* out, ptrdiff_t f, int32_t m, int32_t j, const C<T>* wq) const {
+    const ptrdiff_t len = static_cast<ptrdiff_t>(P) * m;
+    if constexpr (P == 2) {
+      for (ptrdiff_t b = 0; b < f; ++b) bfly2<T>(out + b * len + j, m, wq);
+    } else if constexpr (P == 3) {
+      const T e = splat<T>(w(f * m).i);  // -+sin(2 pi/3)
+      for (ptrdiff_t b = 0; b < f; ++b) bfly3<T>(out + b * len + j, m, wq, e);
+    } else if constexpr (P == 4) {
+      for (ptrdiff_t b = 0; b < f; ++b) bfly4<T>(out + b * len + j, m, wq);
+    } else {
+      const cpx a = w(f * m), c = w(2 * f * m);
+      const C<T> ya = {splat<T>(a.r), splat<T>(a.i)}, yb = {splat<T>(c.r), splat<T>(c.i)};
+      for (ptrdiff_t b = 0; b < f; ++b) bfly5<T>(out + b * len + j, m, wq, ya, yb);
     }
   }
 
-  void bfly4(cpx* F, ptrdiff_t f, int32_t m) const {
-    for (int32_t j = 0; j < m; ++j) {
-      cpx s0 = cmul(F[j + m], w(j * f));
-      cpx s1 = cmul(F[j + 2 * m], w(2 * j * f));
-      cpx s2 = cmul(F[j + 3 * m], w(3 * j * f));
-      cpx a = F[j];
-      cpx s5 = a - s1;
-      a = a + s1;
-      cpx s3 = s0 + s2;
-      cpx s4 = s0 - s2;
-      F[j + 2 * m] = a - s3;
-      F[j] = a + s3;
-      // Forward: s5 - i s4 and s5 + i s4; inverse the other way round.
-      cpx lo = {s5.r + s4.i, s5.i - s4.r}, hi = {s5.r - s4.i, s5.i + s4.r};
-      F[j + m] = Inverse ? hi : lo;
-      F[j + 3 * m] = Inverse ? lo : hi;
-    }
+  // Butterflies on F[0], F[m], ... (F points at column j of a block), w[q-1] the
+  // twiddle of F[q*m].
+  template <class T>
+  static void bfly2(cpx* F, int32_t m, const C<T>* w) {
+    C<T> a = get<T>(F), t = cmul(get<T>(F + m), w[0]);
+    put(F + m, a - t);
+    put(F, a + t);
   }
 
-  void bfly5(cpx* F, ptrdiff_t f, int32_t m) const {
-    const cpx ya = w(f * m), yb = w(2 * f * m);
-    for (int32_t j = 0; j < m; ++j) {
-      cpx s0 = F[j];
-      cpx s1 = cmul(F[j + m], w(j * f));
-      cpx s2 = cmul(F[j + 2 * m], w(2 * j * f));
-      cpx s3 = cmul(F[j + 3 * m], w(3 * j * f));
-      cpx s4 = cmul(F[j + 4 * m], w(4 * j * f));
-      cpx s7 = s1 + s4, s10 = s1 - s4, s8 = s2 + s3, s9 = s2 - s3;
-      F[j] = s0 + s7 + s8;
-      cpx s5 = {s0.r + s7.r * ya.r + s8.r * yb.r, s0.i + s7.i * ya.r + s8.i * yb.r};
-      cpx s6 = {s10.i * ya.i + s9.i * yb.i, -(s10.r * ya.i) - s9.r * yb.i};
-      F[j + m] = s5 - s6;
-      F[j + 4 * m] = s5 + s6;
-      cpx s11 = {s0.r + s7.r * yb.r + s8.r * ya.r, s0.i + s7.i * yb.r + s8.i * ya.r};
-      cpx s12 = {s9.i * ya.i - s10.i * yb.i, s10.r * yb.i - s9.r * ya.i};
-      F[j + 2 * m] = s11 + s12;
-      F[j + 3 * m] = s11 - s12;
-    }
+  template <class T>
+  static void bfly3(cpx* F, int32_t m, const C<T>* w, T e) {
+    C<T> s1 = cmul(get<T>(F + m), w[0]);
+    C<T> s2 = cmul(get<T>(F + 2 * m), w[1]);
+    C<T> s3 = s1 + s2;
+    C<T> s0 = scale(s1 - s2, e);
+    C<T> a = get<T>(F);
+    C<T> h = a - scale(s3, splat<T>(0.5f));
+    put(F, a + s3);
+    put(F + m, C<T>{sub(h.r, s0.i), add(h.i, s0.r)});
+    put(F + 2 * m, C<T>{add(h.r, s0.i), sub(h.i, s0.r)});
   }
 
-  // Any radix, O(p^2) per group. Returns false when the pass is refused.
-  bool generic(cpx* F, ptrdiff_t f, int32_t m, int32_t p) const;
+  template <class T>
+  static void bfly4(cpx* F, int32_t m, const C<T>* w) {
+    C<T> a = get<T>(F), b = cmul(get<T>(F + m), w[0]);
+    C<T> c = cmul(get<T>(F + 2 * m), w[1]), d = cmul(get<T>(F + 3 * m), w[2]);
+    core4(a, b, c, d);
+    put(F, a);
+    put(F + m, b);
+    put(F + 2 * m, c);
+    put(F + 3 * m, d);
+  }
+
+  template <class T>
+  static void bfly5(cpx* F, int32_t m, const C<T>* w, C<T> ya, C<T> yb) {
+    C<T> s0 = get<T>(F);
+    C<T> s1 = cmul(get<T>(F + m), w[0]);
+    C<T> s2 = cmul(get<T>(F + 2 * m), w[1]);
+    C<T> s3 = cmul(get<T>(F + 3 * m), w[2]);
+    C<T> s4 = cmul(get<T>(F + 4 * m), w[3]);
+    C<T> s7 = s1 + s4, s10 = s1 - s4, s8 = s2 + s3, s9 = s2 - s3;
+    put(F, s0 + s7 + s8);
+    C<T> s5 = {add(add(s0.r, mul(s7.r, ya.r)), mul(s8.r, yb.r)),
+               add(add(s0.i, mul(s7.i, ya.r)), mul(s8.i, yb.r))};
+    C<T> s6 = {add(mul(s10.i, ya.i), mul(s9.i, yb.i)),
+               sub(sub(splat<T>(0.0f), mul(s10.r, ya.i)), mul(s9.r, yb.i))};
+    put(F + m, s5 - s6);
+    put(F + 4 * m, s5 + s6);
+    C<T> s11 = {add(add(s0.r, mul(s7.r, yb.r)), mul(s8.r, ya.r)),
+                add(add(s0.i, mul(s7.i, yb.r)), mul(s8.i, ya.r))};
+    C<T> s12 = {sub(mul(s9.i, ya.i), mul(s10.i, yb.i)), sub(mul(s10.r, yb.i), mul(s9.r, ya.i))};
+    put(F + 2 * m, s11 + s12);
+    put(F + 3 * m, s11 - s12);
+  }
+
+  // Any radix, O(p^2) per column.
+  void generic(cpx* F, ptrdiff_t f, int32_t m, int32_t p) const;
 };
 
-void report_radix();  // the KISS FFT's line for a radix above 17
-
-// The real-input layer around a complex FFT of length m, read as m complex values
-// (even samples real, odd imaginary): s[k] = -i e^(-i pi k/m), k = 0 ... m/2, for a
-// forward split (or its conjugate, for the other direction's table).
-//
-// From the complex spectrum z to the bins X0 ... Xm of the real signal, through
-// put(k, X) (the imaginary parts of X0 and Xm are zero).
-template <class Put>
-void split_real(const cpx* z, int32_t m, const cpx* s, Put put) {
-  put(0, cpx{z[0].r + z[0].i, 0.0f});
-  put(m, cpx{z[0].r - z[0].i, 0.0f});
-  for (int32_t k = 1; k <= m / 2; ++k) {
-    cpx a = z[k], b = {z[m - k].r, -z[m - k].i};
-    cpx f1 = a + b, f2 = a - b;
-    cpx t = cmul(f2, s[k]);
-    // X(m-k) second: for k = m/2 it is X(k) once more.
-    put(k, cpx{0.5f * (f1.r + t.r), 0.5f * (f1.i + t.i)});
-    put(m - k, cpx{0.5f * (f1.r - t.r), 0.5f * (t.i - f1.i)});
-  }
-}
-
-// The other way: from the bins get(k), k = 0 ... m (imaginary parts of X0 and Xm
-// not read), to the complex spectrum z whose inverse transform is twice the
-// samples. Conj reads s conjugated.
-template <bool Conj, class Get>
-void merge_real(Get get, int32_t m, const cpx* s, cpx* z) {
-  const float x0 = get(0).r, xm = get(m).r;
-  z[0] = {x0 + xm, x0 - xm};
-  for (int32_t k = 1; k <= m / 2; ++k) {
-    cpx a = get(k), c = get(m - k);
-    cpx b = {c.r, -c.i};
-    cpx f1 = a + b, f2 = a - b;
-    cpx w = s[k];
-    if (Conj) w.i = -w.i;
-    cpx t = cmul(f2, w);
-    z[k] = f1 + t;
-    z[m - k] = {f1.r - t.r, t.i - f1.i};
-  }
-}
-
-// Split factors s[k] = e^(-+i pi (k/m + 1/2)) for k = 0 ... count-1.
-inline void make_split(cpx* s, int32_t m, int32_t count, bool inverse) {
-  const double pi = 3.14159265358979323846264338327;
-  for (int32_t k = 0; k < count; ++k) {
-    double phase = -pi * (static_cast<double>(k) / m + 0.5);
-    if (inverse) phase = -phase;
-    s[k] = {static_cast<float>(std::cos(phase)), static_cast<float>(std::sin(phase))};
-  }
-}
+// The passes of radix above 17 that the KISS FFT reports: one line per block.
+void report_radix();
 
 template <bool Inverse, bool Conj>
-bool Engine<Inverse, Conj>::generic(cpx* F, ptrdiff_t f, int32_t m, int32_t p) const {
+void Engine<Inverse, Conj>::generic(cpx* F, ptrdiff_t f, int32_t m, int32_t p) const {
   cpx local[17];
   cpx* tmp = scratch;
   if (!tmp) {
-    if (p > 17) {
-      report_radix();
-      return true;
-    }
+    if (p > 17) return;
     tmp = local;
   }
   const int64_t n = plan.n;
@@ -280,7 +392,94 @@ bool Engine<Inverse, Conj>::generic(cpx* F, ptrdiff_t f, int32_t m, int32_t p) c
       F[k] = acc;
     }
   }
-  return true;
+}
+
+// The real-input layer around a complex FFT of length m, read as m complex values
+// (even samples real, odd imaginary): s[k] = -i e^(-i pi k/m), k = 0 ... m/2, for a
+// forward split (or its conjugate, for the other direction's table).
+//
+// The bins X1 ... X(m-1) of the real signal lie at x + 2k + off: off -1 for the
+// half-complex order (X0 at x[0], Re Xm at x[2m-1]), off 0 for m+1 complex values
+// (X0 and Xm complex with imaginary part 0). Pairs (k, m-k) run four at a time, the
+// upper four in reversed lanes; X(m-k) is written second, so that for k = m/2 it is
+// X(k) once more.
+
+// From the complex spectrum z to the bins.
+inline void split_real(const cpx* z, int32_t m, const cpx* s, float* x, int off) {
+  x[0] = z[0].r + z[0].i;
+  x[2 * static_cast<ptrdiff_t>(m) + off] = z[0].r - z[0].i;
+  if (off == 0) x[1] = x[2 * static_cast<ptrdiff_t>(m) + 1] = 0.0f;
+  const int32_t half = m / 2;
+  const vcpx h4 = {ln::dup(0.5f), ln::dup(0.5f)};
+  int32_t k = 1;
+  if (half >= 4)
+    for (; k <= half - 3; k += 4) {
+      const ptrdiff_t u = m - k - 3;  // the upper four, m-k-3 ... m-k
+      vcpx a = get<ln::f32x4>(z + k), c = get<ln::f32x4>(z + u);
+      vcpx b = {ln::reverse(c.r), ln::neg(ln::reverse(c.i))};
+      vcpx f1 = a + b, f2 = a - b;
+      vcpx t = cmul(f2, get<ln::f32x4>(s + k));
+      vcpx lo = {ln::mul(h4.r, ln::add(f1.r, t.r)), ln::mul(h4.i, ln::add(f1.i, t.i))};
+      vcpx hi = {ln::mul(h4.r, ln::sub(f1.r, t.r)), ln::mul(h4.i, ln::sub(t.i, f1.i))};
+      put(reinterpret_cast<cpx*>(x + 2 * k + off), lo);
+      put(reinterpret_cast<cpx*>(x + 2 * u + off), vcpx{ln::reverse(hi.r), ln::reverse(hi.i)});
+    }
+  for (; k <= half; ++k) {
+    cpx a = z[k], b = {z[m - k].r, -z[m - k].i};
+    cpx f1 = a + b, f2 = a - b;
+    cpx t = cmul(f2, s[k]);
+    float* lo = x + 2 * k + off;
+    float* hi = x + 2 * static_cast<ptrdiff_t>(m - k) + off;
+    lo[0] = 0.5f * (f1.r + t.r);
+    lo[1] = 0.5f * (f1.i + t.i);
+    hi[0] = 0.5f * (f1.r - t.r);
+    hi[1] = 0.5f * (t.i - f1.i);
+  }
+}
+
+// From the bins (the imaginary parts of X0 and Xm not read) to the complex spectrum
+// z whose inverse transform is twice the samples. Conj reads s conjugated.
+template <bool Conj>
+void merge_real(const float* x, int off, int32_t m, const cpx* s, cpx* z) {
+  const float x0 = x[0], xm = x[2 * static_cast<ptrdiff_t>(m) + off];
+  z[0] = {x0 + xm, x0 - xm};
+  const int32_t half = m / 2;
+  int32_t k = 1;
+  if (half >= 4)
+    for (; k <= half - 3; k += 4) {
+      const ptrdiff_t u = m - k - 3;
+      vcpx a = get<ln::f32x4>(reinterpret_cast<const cpx*>(x + 2 * k + off));
+      vcpx c = get<ln::f32x4>(reinterpret_cast<const cpx*>(x + 2 * u + off));
+      vcpx b = {ln::reverse(c.r), ln::neg(ln::reverse(c.i))};
+      vcpx f1 = a + b, f2 = a - b;
+      vcpx w = get<ln::f32x4>(s + k);
+      if (Conj) w.i = ln::neg(w.i);
+      vcpx t = cmul(f2, w);
+      vcpx hi = {ln::sub(f1.r, t.r), ln::sub(t.i, f1.i)};
+      put(z + k, f1 + t);
+      put(z + u, vcpx{ln::reverse(hi.r), ln::reverse(hi.i)});
+    }
+  for (; k <= half; ++k) {
+    const float* lo = x + 2 * k + off;
+    const float* hi = x + 2 * static_cast<ptrdiff_t>(m - k) + off;
+    cpx a = {lo[0], lo[1]}, b = {hi[0], -hi[1]};
+    cpx f1 = a + b, f2 = a - b;
+    cpx w = s[k];
+    if (Conj) w.i = -w.i;
+    cpx t = cmul(f2, w);
+    z[k] = f1 + t;
+    z[m - k] = {f1.r - t.r, t.i - f1.i};
+  }
+}
+
+// Split factors s[k] = e^(-+i pi (k/m + 1/2)) for k = 0 ... count-1.
+inline void make_split(cpx* s, int32_t m, int32_t count, bool inverse) {
+  const double pi = 3.14159265358979323846264338327;
+  for (int32_t k = 0; k < count; ++k) {
+    double phase = -pi * (static_cast<double>(k) / m + 0.5);
+    if (inverse) phase = -phase;
+    s[k] = {static_cast<float>(std::cos(phase)), static_cast<float>(std::sin(phase))};
+  }
 }
 
 }  // namespace dyx::fft

@@ -69,6 +69,15 @@ Rot rot_of(const Stage& s) {
   return Rot{};
 }
 
+// The twiddles w(q j fstride) of columns j ... j+3, q = 1 ... P-1.
+template <int P>
+void twiddles_of(const Stage& s, ptrdiff_t j, Cx<V4> (&w)[P - 1]) {
+  for (int q = 1; q < P; ++q) {
+    const ptrdiff_t t = q * j * s.fstride, st = q * s.fstride;
+    w[q - 1] = st == 1 ? load4(s.tw + t) : lanes_of(s.tw + t, s.tw + t + st, s.tw + t + 2 * st, s.tw + t + 3 * st);
+  }
+}
+
 // The stage of radix P (2, 3, 4 or 5) four butterflies at a time where the layout
 // allows: with m >= 4, four consecutive columns of a block, whose twiddles serve every
 // block; with m = 2, both columns of two neighbouring blocks; with m = 1 (radix 2 and
@@ -81,10 +90,7 @@ void stage(const Stage& s) {
   if (m >= 4) {
     for (; j0 <= m - 4; j0 += 4) {
       Cx<V4> w[P - 1];
-      for (int q = 1; q < P; ++q) {
-        const ptrdiff_t t = q * j0 * fs, st = q * fs;
-        w[q - 1] = st == 1 ? load4(s.tw + t) : lanes_of(s.tw[t], s.tw[t + st], s.tw[t + 2 * st], s.tw[t + 3 * st]);
-      }
+      twiddles_of<P>(s, j0, w);
       for (ptrdiff_t b = 0; b < fs; ++b) {
         cpx* F = s.out + b * len + j0;
         Cx<V4> x[P];
@@ -96,7 +102,7 @@ void stage(const Stage& s) {
   } else if (m == 2) {
     // Lanes (b, 0), (b, 1), (b + 1, 0), (b + 1, 1).
     Cx<V4> w[P - 1];
-    for (int q = 1; q < P; ++q) w[q - 1] = lanes_of(s.tw[0], s.tw[q * fs], s.tw[0], s.tw[q * fs]);
+    for (int q = 1; q < P; ++q) w[q - 1] = lanes_of(s.tw, s.tw + q * fs, s.tw, s.tw + q * fs);
     for (; b0 <= fs - 2; b0 += 2) {
       cpx* F = s.out + b0 * len;
       Cx<V4> x[P];
@@ -133,6 +139,28 @@ void stage(const Stage& s) {
       }
     }
   }
+  // What is left: the same column of four blocks side by side, gathered into the
+  // lanes (their twiddles are the same), then one by one.
+  if (j0 < m)
+    for (; b0 <= fs - 4; b0 += 4)
+      for (ptrdiff_t j = j0; j < m; ++j) {
+        cpx* F = s.out + b0 * len + j;
+        Cx<V4> w[P - 1], x[P];
+        for (int q = 1; q < P; ++q) {
+          const cpx t = s.tw[q * j * fs];
+          w[q - 1] = {L::dup(t.r), L::dup(t.i)};
+        }
+        for (int q = 0; q < P; ++q)
+          x[q] = lanes_of(F + q * m, F + len + q * m, F + 2 * len + q * m, F + 3 * len + q * m);
+        bfly<Fwd>(x, w, rot);
+        for (int q = 0; q < P; ++q) {
+          cpx* o = F + q * m;
+          o[0] = cpx{L::get_lane<0>(x[q].r), L::get_lane<0>(x[q].i)};
+          o[len] = cpx{L::get_lane<1>(x[q].r), L::get_lane<1>(x[q].i)};
+          o[2 * len] = cpx{L::get_lane<2>(x[q].r), L::get_lane<2>(x[q].i)};
+          o[3 * len] = cpx{L::get_lane<3>(x[q].r), L::get_lane<3>(x[q].i)};
+        }
+      }
   for (ptrdiff_t b = b0; b < fs; ++b)
     for (ptrdiff_t j = j0; j < m; ++j) {
       cpx* F = s.out + b * len + j;
@@ -235,8 +263,11 @@ void first_stage(const fix_kiss_fft_state* st, const cpx* in, cpx* out, int last
 template <bool Fwd>
 void run(const fix_kiss_fft_state* st, const cpx* fin, cpx* out, int in_stride) {
   // The pairs from the last to the first; fstride is N over the length before the pair.
-  int last = 0;
-  while (st->factors[2 * last + 1] > 1) ++last;
+  int last = 0, fstride[32] = {1};
+  while (st->factors[2 * last + 1] > 1) {
+    fstride[last + 1] = fstride[last] * st->factors[2 * last];
+    ++last;
+  }
   int k = last;
   const int plast = st->factors[2 * last];
   if (in_stride == 1 && last >= 1 && st->factors[0] == 4 && plast >= 2 && plast <= 5) {
@@ -252,7 +283,7 @@ void run(const fix_kiss_fft_state* st, const cpx* fin, cpx* out, int in_stride) 
   }
   for (; k >= 0; --k) {
     const int p = st->factors[2 * k], m = st->factors[2 * k + 1];
-    const Stage s{out, st->twiddles, st->nfft, p, m, st->nfft / (p * m)};
+    const Stage s{out, st->twiddles, st->nfft, p, m, fstride[k]};
     switch (p) {
       case 2: stage<2, Fwd>(s); break;
       case 3: stage<3, Fwd>(s); break;

@@ -162,12 +162,10 @@ inline void store4(cpx* p, Cx<V4> v) {
   L::store_interleave2(&p->r, x);
 }
 
-// The lanes a, b, c, d.
-inline V4 lanes_of(int32_t a, int32_t b, int32_t c, int32_t d) {
-  return L::set_lane<3>(L::set_lane<2>(L::set_lane<1>(L::dup(a), b), c), d);
-}
-inline Cx<V4> lanes_of(cpx a, cpx b, cpx c, cpx d) {
-  return {lanes_of(a.r, b.r, c.r, d.r), lanes_of(a.i, b.i, c.i, d.i)};
+// The complex values *a, *b, *c, *d as lanes.
+inline Cx<V4> lanes_of(const cpx* a, const cpx* b, const cpx* c, const cpx* d) {
+  const L::i32x4x2 x = L::gather_deinterleave2(&a->r, &b->r, &c->r, &d->r);
+  return {x.val[0], x.val[1]};
 }
 
 }  // namespace dyx::fixfft

@@ -56,10 +56,17 @@ void plan_of(const kiss_fft_state* st, Plan& plan) {
   } while (rest > 1 && plan.count < 32);
 }
 
-// fout = transform of fin (stride s) in the state's direction.
+// fout = transform of fin (stride s) in the state's direction. A radix above 17 is
+// reported once per block of its pass, and the pass is skipped.
 void transform(const kiss_fft_state* st, const cpx* fin, ptrdiff_t s, cpx* fout) {
   Plan plan;
   plan_of(st, plan);
+  int64_t blocks = 1;
+  for (int k = 0; k < plan.count; ++k) {
+    if (plan.radix[k] > 17)
+      for (int64_t b = 0; b < blocks; ++b) report_radix();
+    blocks *= plan.radix[k];
+  }
   const cpx* tw = reinterpret_cast<const cpx*>(st->twiddles);
   if (st->inverse)
     Engine<true, false>{plan, tw, nullptr}.run(fin, s, fout);
@@ -67,20 +74,20 @@ void transform(const kiss_fft_state* st, const cpx* fin, ptrdiff_t s, cpx* fout)
     Engine<false, false>{plan, tw, nullptr}.run(fin, s, fout);
 }
 
-// The real layer, N = 2m samples: complex transform into the scratch, then split.
-template <class Put>
-void real_forward(kiss_fftr_state* st, const float* timedata, Put put) {
+// The real layer, N = 2m samples: complex transform into the scratch, then split
+// into bins at freqdata + 2k + off.
+void real_forward(kiss_fftr_state* st, const float* timedata, float* freqdata, int off) {
   cpx* z = reinterpret_cast<cpx*>(st->tmpbuf);
   transform(st->substate, reinterpret_cast<const cpx*>(timedata), 1, z);
-  split_real(z, st->substate->nfft, reinterpret_cast<const cpx*>(st->super_twiddles), put);
+  split_real(z, st->substate->nfft, reinterpret_cast<const cpx*>(st->super_twiddles), freqdata, off);
 }
 
 // Merge into the scratch (every bin read before anything is written), then the
 // complex transform into the samples.
-template <class Get>
-void real_inverse(kiss_fftr_state* st, Get get, float* timedata) {
+void real_inverse(kiss_fftr_state* st, const float* freqdata, int off, float* timedata) {
   cpx* z = reinterpret_cast<cpx*>(st->tmpbuf);
-  merge_real<false>(get, st->substate->nfft, reinterpret_cast<const cpx*>(st->super_twiddles), z);
+  merge_real<false>(freqdata, off, st->substate->nfft,
+                    reinterpret_cast<const cpx*>(st->super_twiddles), z);
   transform(st->substate, z, 1, reinterpret_cast<cpx*>(timedata));
 }
 
@@ -128,41 +135,22 @@ kiss_fftr_state* kiss_fftr_alloc(int nfft, int inverse_fft, void* mem, size_t* l
 
 void kiss_fftr(kiss_fftr_state* st, const float* timedata, float* freqdata) {
   if (st->substate->inverse) dyx_log("kiss_fftr", 87, kUsage);
-  real_forward(st, timedata, [freqdata](int32_t k, cpx x) {
-    freqdata[2 * k] = x.r;
-    freqdata[2 * k + 1] = x.i;
-  });
+  real_forward(st, timedata, freqdata, 0);
 }
 
 void kiss_fftr2(kiss_fftr_state* st, const float* timedata, float* freqdata) {
   if (st->substate->inverse) dyx_log("kiss_fftr2", 180, kUsage);
-  const int32_t m = st->substate->nfft;
-  real_forward(st, timedata, [freqdata, m](int32_t k, cpx x) {
-    if (k == 0) {
-      freqdata[0] = x.r;
-    } else if (k == m) {
-      freqdata[2 * m - 1] = x.r;
-    } else {
-      freqdata[2 * k - 1] = x.r;
-      freqdata[2 * k] = x.i;
-    }
-  });
+  real_forward(st, timedata, freqdata, -1);
 }
 
 void kiss_fftri(kiss_fftr_state* st, const float* freqdata, float* timedata) {
   if (!st->substate->inverse) dyx_log("kiss_fftri", 141, kUsage);
-  real_inverse(st, [freqdata](int32_t k) { return cpx{freqdata[2 * k], freqdata[2 * k + 1]}; },
-               timedata);
+  real_inverse(st, freqdata, 0, timedata);
 }
 
 void kiss_fftri2(kiss_fftr_state* st, const float* freqdata, float* timedata) {
   if (!st->substate->inverse) dyx_log("kiss_fftri2", 267, kUsage);
-  const int32_t m = st->substate->nfft;
-  real_inverse(st, [freqdata, m](int32_t k) {
-    if (k == 0) return cpx{freqdata[0], 0.0f};
-    if (k == m) return cpx{freqdata[2 * m - 1], 0.0f};
-    return cpx{freqdata[2 * k - 1], freqdata[2 * k]};
-  }, timedata);
+  real_inverse(st, freqdata, -1, timedata);
 }
 
 }  // extern "C"

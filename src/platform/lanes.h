@@ -19,6 +19,8 @@
 //                               int32 or int16 for 2; int32 for 3; float or int32 for 4)
 //   store_interleave2/3/4(p, x) the inverse: lane i of val[k] to p[N*i + k] (float,
 //                               int32 or int16 for 2; int32 for 3; float for 4)
+//   gather_deinterleave2(p0, p1, p2, p3)   two int32 from each of four places:
+//                               p_l[k] goes to lane l of val[k]
 //   load_i16_shl16(p)           lane i = p[i] * 65536 (the int16 in the high half)
 //   load_even_i16_shl16(p)      lane i = p[2i] * 65536; reads p[0..7]
 //   load_odd_i16_shl16(p)       lane i = p[2i+1] * 65536; reads p[0..7]
@@ -28,8 +30,16 @@
 //   get_lane<L>(v), set_lane<L>(v, x)   read lane L; v with lane L replaced by x
 //   as_f32, as_i32, as_u32      the same 128 bits seen as another lane type
 //   ext<n>(a, b)                Arm EXT: lanes n..3 of a, then lanes 0..n-1 of b
+//   reverse(a)                  a3 a2 a1 a0 (float)
 //   combine_low(a, b)           a0 a1 b0 b1 (int32)
 //   zip_low(a, b), zip_high(a, b)   a0 b0 a1 b1 and a2 b2 a3 b3 (int32)
+//   dup_even_lanes(v)           v0 v0 v2 v2 (float; Arm TRN1 of v with itself)
+//   dup_odd_lanes(v)            v1 v1 v3 v3 (float; TRN2)
+//   swap_lane_pairs(v)          v1 v0 v3 v2 (float; REV64): the parts of two
+//                               interleaved complex values exchanged
+//   opaque(v)                   v unchanged, hidden from the optimiser: a vector made
+//                               by a shuffle stays one vector instead of being taken
+//                               apart into scalar work (float)
 //   reverse(a)                  a3 a2 a1 a0 (int32)
 //
 // Float arithmetic

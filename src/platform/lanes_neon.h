@@ -40,6 +40,12 @@ inline i16x4x2 load_deinterleave2(const int16_t* p) { return vld2_s16(p); }
 inline i32x4x3 load_deinterleave3(const int32_t* p) { return vld3q_s32(p); }
 inline f32x4x4 load_deinterleave4(const float* p) { return vld4q_f32(p); }
 inline i32x4x4 load_deinterleave4(const int32_t* p) { return vld4q_s32(p); }
+inline i32x4x2 gather_deinterleave2(const int32_t* p0, const int32_t* p1, const int32_t* p2,
+                                    const int32_t* p3) {
+  const int32x4_t lo = vcombine_s32(vld1_s32(p0), vld1_s32(p1));
+  const int32x4_t hi = vcombine_s32(vld1_s32(p2), vld1_s32(p3));
+  return int32x4x2_t{{vuzp1q_s32(lo, hi), vuzp2q_s32(lo, hi)}};
+}
 inline void store_interleave2(float* p, f32x4x2 x) { vst2q_f32(p, x); }
 inline void store_interleave2(int32_t* p, i32x4x2 x) { vst2q_s32(p, x); }
 inline void store_interleave2(int16_t* p, i16x4x2 x) { vst2_s16(p, x); }
@@ -68,12 +74,20 @@ inline f32x4 as_f32(u32x4 v) { return vreinterpretq_f32_u32(v); }
 inline f32x4 as_f32(i32x4 v) { return vreinterpretq_f32_s32(v); }
 
 template <int n> inline f32x4 ext(f32x4 a, f32x4 b) { return vextq_f32(a, b, n); }
+inline f32x4 reverse(f32x4 a) {
+  f32x4 r = vrev64q_f32(a);
+  return vextq_f32(r, r, 2);
+}
 template <int n> inline i32x4 ext(i32x4 a, i32x4 b) { return vextq_s32(a, b, n); }
 inline i32x4 combine_low(i32x4 a, i32x4 b) {
   return vcombine_s32(vget_low_s32(a), vget_low_s32(b));
 }
 inline i32x4 zip_low(i32x4 a, i32x4 b) { return vzip1q_s32(a, b); }
 inline i32x4 zip_high(i32x4 a, i32x4 b) { return vzip2q_s32(a, b); }
+inline f32x4 dup_even_lanes(f32x4 v) { return vtrn1q_f32(v, v); }
+inline f32x4 dup_odd_lanes(f32x4 v) { return vtrn2q_f32(v, v); }
+inline f32x4 swap_lane_pairs(f32x4 v) { return vrev64q_f32(v); }
+inline f32x4 opaque(f32x4 v) { return v; }  // NEON code keeps its vectors as written
 // REV64 turns each half, EXT swaps the halves.
 inline i32x4 reverse(i32x4 a) {
   const int32x4_t r = vrev64q_s32(a);

@@ -133,6 +133,18 @@ inline i16x4x2 load_deinterleave2(const int16_t* p) { return load_deinterleave<i
 inline i32x4x3 load_deinterleave3(const int32_t* p) { return load_deinterleave<i32x4x3>(p); }
 inline f32x4x4 load_deinterleave4(const float* p) { return load_deinterleave<f32x4x4>(p); }
 inline i32x4x4 load_deinterleave4(const int32_t* p) { return load_deinterleave<i32x4x4>(p); }
+// Two 64-bit loads into each half of a register, then the even and the odd words.
+inline i32x4x2 gather_deinterleave2(const int32_t* p0, const int32_t* p1, const int32_t* p2,
+                                    const int32_t* p3) {
+  typedef int64_t i64x2 __attribute__((vector_size(16)));
+  int64_t a, b, c, d;
+  std::memcpy(&a, p0, sizeof a);
+  std::memcpy(&b, p1, sizeof b);
+  std::memcpy(&c, p2, sizeof c);
+  std::memcpy(&d, p3, sizeof d);
+  const i32x4 lo = (i32x4)(i64x2{a, b}), hi = (i32x4)(i64x2{c, d});
+  return i32x4x2{{__builtin_shufflevector(lo, hi, 0, 2, 4, 6), __builtin_shufflevector(lo, hi, 1, 3, 5, 7)}};
+}
 inline void store_interleave2(float* p, f32x4x2 x) { store_interleave(p, x); }
 inline void store_interleave2(int32_t* p, i32x4x2 x) { store_interleave(p, x); }
 inline void store_interleave2(int16_t* p, i16x4x2 x) { store_interleave(p, x); }
@@ -180,6 +192,7 @@ template <int n> inline f32x4 ext(f32x4 a, f32x4 b) {
   static_assert(n >= 0 && n <= 3);
   return __builtin_shufflevector(a, b, n, n + 1, n + 2, n + 3);
 }
+inline f32x4 reverse(f32x4 a) { return __builtin_shufflevector(a, a, 3, 2, 1, 0); }
 template <int n> inline i32x4 ext(i32x4 a, i32x4 b) {
   static_assert(n >= 0 && n <= 3);
   return __builtin_shufflevector(a, b, n, n + 1, n + 2, n + 3);
@@ -187,6 +200,17 @@ template <int n> inline i32x4 ext(i32x4 a, i32x4 b) {
 inline i32x4 combine_low(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 0, 1, 4, 5); }
 inline i32x4 zip_low(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 0, 4, 1, 5); }
 inline i32x4 zip_high(i32x4 a, i32x4 b) { return __builtin_shufflevector(a, b, 2, 6, 3, 7); }
+inline f32x4 dup_even_lanes(f32x4 v) { return __builtin_shufflevector(v, v, 0, 0, 2, 2); }
+inline f32x4 dup_odd_lanes(f32x4 v) { return __builtin_shufflevector(v, v, 1, 1, 3, 3); }
+inline f32x4 swap_lane_pairs(f32x4 v) { return __builtin_shufflevector(v, v, 1, 0, 3, 2); }
+inline f32x4 opaque(f32x4 v) {
+#if defined(__aarch64__)
+  asm("" : "+w"(v));
+#elif defined(__x86_64__) || defined(__i386__)
+  asm("" : "+x"(v));
+#endif
+  return v;
+}
 inline i32x4 reverse(i32x4 a) { return __builtin_shufflevector(a, a, 3, 2, 1, 0); }
 
 // ---- Float arithmetic ------------------------------------------------------------
@@ -282,13 +306,24 @@ inline void transpose4x4_lanes(V (&r)[4]) {
 inline void transpose4x4(f32x4 (&r)[4]) { transpose4x4_lanes(r); }
 inline void transpose4x4(i32x4 (&r)[4]) { transpose4x4_lanes(r); }
 
+// Lane by lane: the cross product rounded first, then one fused step.
 inline f32x4x2 cmul(f32x4x2 a, f32x4x2 b) {
-  return f32x4x2{{fmla(neg(mul(a.val[1], b.val[1])), a.val[0], b.val[0]),
-                  fmla(mul(a.val[1], b.val[0]), a.val[0], b.val[1])}};
+  f32x4x2 r;
+  for (int l = 0; l < 4; ++l) {
+    const float ar = a.val[0][l], ai = a.val[1][l], br = b.val[0][l], bi = b.val[1][l];
+    r.val[0][l] = arm::fmla(-(ai * bi), ar, br);
+    r.val[1][l] = arm::fmla(ai * br, ar, bi);
+  }
+  return r;
 }
 inline f32x4x2 cmul_conj(f32x4x2 a, f32x4x2 b) {
-  return f32x4x2{{fmla(mul(a.val[1], b.val[1]), a.val[0], b.val[0]),
-                  fmla(neg(mul(a.val[0], b.val[1])), a.val[1], b.val[0])}};
+  f32x4x2 r;
+  for (int l = 0; l < 4; ++l) {
+    const float ar = a.val[0][l], ai = a.val[1][l], br = b.val[0][l], bi = b.val[1][l];
+    r.val[0][l] = arm::fmla(ai * bi, ar, br);
+    r.val[1][l] = arm::fmla(-(ar * bi), ai, br);
+  }
+  return r;
 }
 
 inline float sum_lanes_in_order(f32x4 v) { return ((v[0] + v[1]) + v[2]) + v[3]; }

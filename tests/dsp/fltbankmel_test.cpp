@@ -1,8 +1,6 @@
 // Float mel filterbank: the tables against a model that rebuilds every band's corners
 // for every bin, the two mappings against their models, the sample tables, refusals.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
@@ -14,6 +12,8 @@
 #include "dsp/fltbankmel_model.h"
 #include "filterbank.h"
 #include "platform/arith.h"
+#include "testing/alloc_hook.h"
+#include "testing/huge_span.h"
 
 using dyx::bits;
 
@@ -208,27 +208,30 @@ TEST(FltBankMel, Refusals) {
   EXPECT_EQ(FltBankMel_destroy(nullptr), 0);
 }
 
+// A failed allocation anywhere in init releases everything and gives null.
+TEST(FltBankMel, AllocationFailure) {
+  long n = alloc_hook::check_each_failure(
+      [] { return FltBankMel_init(512, 40, 16000.0f, 0.0f, 0.0f); },
+      [](FltBankMelSt* st) { FltBankMel_destroy(st); });
+  EXPECT_EQ(n, 6);  // the record, four tables and the band corners
+}
+
 // The mappings index with the record's whole count: a record of the largest size init
-// accepts, over zero-filled tables, reads mag up to the page that ends its mapping.
-// Tables and spectrum share one mapping of zero pages (huge ones where the kernel
-// offers them, so that reading it costs few faults).
+// accepts, over zero-filled tables, reads mag up to the page that ends its span.
+// Tables and spectrum share the one span of zeros.
 TEST(FltBankMel, LargestSpectrum) {
+  LONG_PASS();
   const size_t n = INT32_MAX / sizeof(float);
-  const size_t page = (size_t)sysconf(_SC_PAGESIZE);
-  const size_t len = (n * sizeof(float) + page - 1) / page * page;
-  char* p = static_cast<char*>(mmap(nullptr, len + page, PROT_READ | PROT_WRITE,
-                                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
-  ASSERT_NE(p, MAP_FAILED);
-  madvise(p, len, MADV_HUGEPAGE);
-  ASSERT_EQ(mprotect(p + len, page, PROT_NONE), 0);
-  float* zeros = reinterpret_cast<float*>(p + len) - n;  // ends at the inaccessible page
-  int16_t* bands = reinterpret_cast<int16_t*>(zeros);
-  FltBankMelSt st{(int32_t)n, 1, bands, bands, zeros, zeros};
+  HugeSpan zeros(n * sizeof(float), HugeSpan::Kind::kReadOnly);
+  REQUIRE_SPAN(zeros);
+  zeros.seal();
+  int16_t* bands = zeros.data<int16_t>();
+  float* weights = zeros.data<float>();
+  FltBankMelSt st{(int32_t)n, 1, bands, bands, weights, weights};
   float bank[2] = {3.0f, -1.0f};
-  FltBankMel_mag2bank(&st, zeros, bank);
+  FltBankMel_mag2bank(&st, weights, bank);
   EXPECT_EQ(bits(bank[0]), 0u);
   EXPECT_EQ(bank[1], -1.0f);
-  munmap(p, len + page);
 }
 
 }  // namespace

@@ -10,9 +10,7 @@
 #include <numbers>
 #include <vector>
 
-#if defined(DYX_HTK_FRAMES)
 #include "dyx_fft.h"
-#endif
 #include "dyx_numeric.h"
 #include "platform/arith.h"
 
@@ -98,7 +96,6 @@ inline void channels(const Tables& t, const uint32_t* power, float* out) {
     out[j] = out[j] < 3.0f ? 0.0f : std::fma(dyx_fast_log2(out[j]), kLn2, 4.0f);
 }
 
-#if defined(DYX_HTK_FRAMES)
 inline Result frame(const Tables& t, const int16_t* in, const float* add, const float* mul) {
   Result r;
   int32_t* x = r.block;
@@ -139,7 +136,6 @@ inline Result frame(const Tables& t, const int16_t* in, const float* add, const 
   return r;
 }
 
-#endif
 
 inline std::vector<float> spectrum(const Tables& t, const int32_t* spec, uint32_t* power) {
   for (int i = 0; i < 256; ++i) {

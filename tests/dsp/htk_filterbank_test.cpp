@@ -15,15 +15,12 @@
 #include "dyx_numeric.h"
 #include "filterbank.h"
 #include "platform/arith.h"
+#include "testing/alloc_hook.h"
+#include "testing/bits.h"
+#include "testing/guarded.h"
 #include "testing/stderr_capture.h"
 
 using dyx::bits;
-
-#if defined(DYX_HTK_FRAMES)
-#define HTK_FRAMES 1
-#else
-#define HTK_FRAMES 0
-#endif
 
 namespace {
 
@@ -51,13 +48,7 @@ void expect_tables(const htk_qfixed_filterbank_t* f, const htk_model::Tables& t)
   }
 }
 
-// A vector with guard elements past n, checked by guards_intact.
-std::vector<float> guarded(int n) { return std::vector<float>(n + 4, kGuard); }
-bool guards_intact(const std::vector<float>& v, int n) {
-  for (size_t i = n; i < v.size(); ++i)
-    if (bits(v[i]) != bits(kGuard)) return false;
-  return true;
-}
+using Out = dyxtest::Guarded<float>;
 
 TEST(HtkFilterbank, RecordLayout) {
   using T = htk_qfixed_filterbank_t;
@@ -87,7 +78,7 @@ TEST(HtkFilterbank, RecordLayout) {
 
 // The fields of both modes, and the sample tables at 16000 Hz.
 TEST(HtkFilterbank, Tables) {
-  htk_qfixed_filterbank_t* f = htk_qfixed_filterbank_init(40, 256, HTK_FRAMES, 16000.0f);
+  htk_qfixed_filterbank_t* f = htk_qfixed_filterbank_init(40, 256, 1, 16000.0f);
   htk_qfixed_filterbank_t* g = htk_qfixed_filterbank_init(40, 256, 0, 16000.0f);
   ASSERT_NE(f, nullptr);
   ASSERT_NE(g, nullptr);
@@ -116,7 +107,6 @@ TEST(HtkFilterbank, Tables) {
     EXPECT_EQ(x->lower_channel[255], 40);
     EXPECT_EQ(x->lower_weight[255], 13);
   }
-#if HTK_FRAMES
   EXPECT_EQ(f->with_fft, 1);
   EXPECT_NE(f->fft, nullptr);
   EXPECT_NE(f->frame_buffer, nullptr);
@@ -126,7 +116,6 @@ TEST(HtkFilterbank, Tables) {
   EXPECT_EQ(f->window[255], 255);
   EXPECT_EQ(f->window[256], 255);
   for (int i = 0; i < 512; ++i) EXPECT_EQ(f->window[i], f->window[511 - i]) << i;
-#endif
   EXPECT_EQ(g->with_fft, 0);
   EXPECT_EQ(g->fft, nullptr);
   EXPECT_EQ(g->frame_buffer, nullptr);
@@ -154,18 +143,15 @@ TEST(HtkFilterbank, Tables) {
 TEST(HtkFilterbank, TablesMatchModel) {
   for (const Config& c : kConfigs) {
     SCOPED_TRACE(testing::Message() << c.nc << " channels at " << c.fs);
-    htk_qfixed_filterbank_t* f = htk_qfixed_filterbank_init(c.nc, 256, HTK_FRAMES, c.fs);
+    htk_qfixed_filterbank_t* f = htk_qfixed_filterbank_init(c.nc, 256, 1, c.fs);
     ASSERT_NE(f, nullptr);
     htk_model::Tables t = htk_model::tables(c.nc, c.fs);
     expect_tables(f, t);
-#if HTK_FRAMES
     for (int i = 0; i < 512; ++i) ASSERT_EQ(f->window[i], t.window[i]) << i;
-#endif
     htk_qfixed_filterbank_destroy(f);
   }
 }
 
-#if HTK_FRAMES
 // Frames of every kind: silent and constant (shift 13), quiet, speech-like, loud,
 // full-scale noise and +-17000 alternation whose windowed values wrap, impulses at
 // the edges, the int16 bounds.
@@ -196,19 +182,11 @@ std::vector<std::vector<int16_t>> test_frames(std::mt19937& rng, int random_per_
   return frames;
 }
 
-bool under_emulation() {
-#if defined(__aarch64__)
-  return true;  // this build runs under qemu on the x86-64 machines that test it
-#else
-  return false;
-#endif
-}
-
 // The frame path against the model, with and without the add and mul step: the block
 // given to the FFT, the power spectrum and the energies, bit for bit.
 TEST(HtkFilterbank, FramesMatchModel) {
   std::mt19937 rng(475);
-  auto frames = test_frames(rng, under_emulation() ? 3 : 12);
+  auto frames = test_frames(rng, 12);
   std::uniform_real_distribution<float> u(-3.0f, 3.0f);
   bool shifted_left = false, shifted_right = false, unshifted = false;
   for (const Config& c : kConfigs) {
@@ -222,7 +200,7 @@ TEST(HtkFilterbank, FramesMatchModel) {
       for (int j = 0; j < c.nc; ++j) add[j] = u(rng), mul[j] = u(rng);
       const bool with_add = n % 2;
       const std::vector<int16_t> copy = frames[n];
-      auto out = guarded(c.nc);
+      Out out(c.nc);
       htk_qfixed_filterbank_compute_bank(f, with_add ? add.data() : nullptr, mul.data(),
                                          frames[n].data(), out.data());
       htk_model::Result want = htk_model::frame(t, frames[n].data(), with_add ? add.data() : nullptr,
@@ -230,8 +208,8 @@ TEST(HtkFilterbank, FramesMatchModel) {
       ASSERT_EQ(frames[n], copy);
       ASSERT_EQ(std::memcmp(f->frame_buffer, want.block, sizeof want.block), 0);
       ASSERT_EQ(std::memcmp(f->power, want.power, sizeof want.power), 0);
-      for (int j = 0; j < c.nc; ++j) ASSERT_EQ(bits(out[j]), bits(want.out[j])) << j;
-      ASSERT_TRUE(guards_intact(out, c.nc));
+      ASSERT_TRUE(dyxtest::same_bits(out.elements(), want.out));
+      ASSERT_TRUE(out.guards_intact());
       shifted_left |= want.shift > 0;
       shifted_right |= want.shift < 0;
       unshifted |= want.shift == 0;
@@ -255,7 +233,6 @@ TEST(HtkFilterbank, SilentFrame) {
   htk_qfixed_filterbank_destroy(f);
 }
 
-#endif
 
 TEST(HtkFilterbank, SpectraMatchModel) {
   std::mt19937 rng(512);
@@ -272,11 +249,11 @@ TEST(HtkFilterbank, SpectraMatchModel) {
       if (round == 2) spec.assign(512, INT32_MIN);
       uint32_t power[256];
       std::vector<float> want = htk_model::spectrum(t, spec.data(), power);
-      auto out = guarded(c.nc);
+      Out out(c.nc);
       htk_qfixed_filterbank_compute_bank_fft(f, spec.data(), out.data());
       ASSERT_EQ(std::memcmp(f->power, power, sizeof power), 0);
-      for (int j = 0; j < c.nc; ++j) ASSERT_EQ(bits(out[j]), bits(want[j])) << j;
-      ASSERT_TRUE(guards_intact(out, c.nc));
+      ASSERT_TRUE(dyxtest::same_bits(out.elements(), want));
+      ASSERT_TRUE(out.guards_intact());
     }
     htk_qfixed_filterbank_destroy(f);
   }
@@ -307,7 +284,6 @@ TEST(HtkFilterbank, LogarithmFloor) {
   htk_qfixed_filterbank_destroy(f);
 }
 
-#if HTK_FRAMES
 // Each compute function serves its own mode only; null arguments are refused with the
 // line and leave the output alone.
 TEST(HtkFilterbank, ModesAndLines) {
@@ -359,7 +335,6 @@ TEST(HtkFilterbank, ModesAndLines) {
   EXPECT_EQ(quiet.take(), "");
 }
 
-#endif
 
 TEST(HtkFilterbank, Refusals) {
   for (int half : {255, 0, 512, -256}) {
@@ -390,7 +365,7 @@ TEST(HtkFilterbank, ExtremeInstances) {
                           {40, std::numeric_limits<float>::infinity()}};
   for (const Config& c : cases) {
     SCOPED_TRACE(testing::Message() << c.nc << " channels at " << c.fs);
-    for (int mode = 0; mode <= HTK_FRAMES; ++mode) {
+    for (int mode : {0, 1}) {
       htk_qfixed_filterbank_t* f = htk_qfixed_filterbank_init(c.nc, 256, mode, c.fs);
       ASSERT_NE(f, nullptr);
       EXPECT_EQ(f->lower_channel[0], -1);
@@ -398,22 +373,49 @@ TEST(HtkFilterbank, ExtremeInstances) {
         ASSERT_GE(f->lower_channel[i], 0);
         ASSERT_LE(f->lower_channel[i], c.nc);
       }
-      auto out = guarded(c.nc);
+      Out out(c.nc);
       if (mode) {
-#if HTK_FRAMES
         std::vector<int16_t> frame(512);
         for (auto& v : frame) v = (int16_t)full(rng);
         htk_qfixed_filterbank_compute_bank(f, nullptr, nullptr, frame.data(), out.data());
-#endif
       } else {
         std::vector<int32_t> spec(512);
         for (auto& v : spec) v = full(rng);
         htk_qfixed_filterbank_compute_bank_fft(f, spec.data(), out.data());
       }
-      EXPECT_TRUE(guards_intact(out, c.nc));
+      EXPECT_TRUE(out.guards_intact());
       htk_qfixed_filterbank_destroy(f);
     }
   }
+}
+
+// A failed allocation anywhere in init releases everything and gives null, in both
+// modes; the compute functions allocate nothing.
+TEST(HtkFilterbank, Allocation) {
+  for (int mode : {0, 1}) {
+    long n = alloc_hook::check_each_failure(
+        [mode] { return htk_qfixed_filterbank_init(23, 256, mode, 16000.0f); },
+        [](htk_qfixed_filterbank_t* f) { htk_qfixed_filterbank_destroy(f); });
+    if (mode == 0) {
+      EXPECT_EQ(n, 5);  // the record, centre_mels, two maps, power
+    }
+  }
+  htk_qfixed_filterbank_t* frames = htk_qfixed_filterbank_init(23, 256, 1, 16000.0f);
+  htk_qfixed_filterbank_t* spectra = htk_qfixed_filterbank_init(23, 256, 0, 16000.0f);
+  ASSERT_NE(frames, nullptr);
+  ASSERT_NE(spectra, nullptr);
+  std::vector<int16_t> frame(512, 3);
+  frame[100] = 20000;
+  std::vector<int32_t> spec(512, 70000);
+  std::vector<float> add(23, 1.0f), mul(23, 2.0f), out(23);
+  {
+    alloc_hook::Scope scope;
+    htk_qfixed_filterbank_compute_bank(frames, add.data(), mul.data(), frame.data(), out.data());
+    htk_qfixed_filterbank_compute_bank_fft(spectra, spec.data(), out.data());
+    EXPECT_EQ(alloc_hook::calls, 0);
+  }
+  htk_qfixed_filterbank_destroy(frames);
+  htk_qfixed_filterbank_destroy(spectra);
 }
 
 }  // namespace

@@ -158,6 +158,13 @@ TEST(LanesCompound, StepsFollowTheirScalarDefinitions) {
   int32_t got[16];
   for (int k = 0; k < 4; ++k) V::store(got + 4 * k, r[k]);
   for (int k = 0; k < 16; ++k) EXPECT_EQ(got[k], (k % 4) * 4 + k / 4);
+  // Pairs from four places, and lanes reversed.
+  const V::i32x4x2 g = V::gather_deinterleave2(n + 6, n + 1, n + 14, n + 9);
+  V::store(got, g.val[0]);
+  V::store(got + 4, g.val[1]);
+  V::store(got + 8, V::reverse(g.val[0]));
+  const int32_t want[12] = {6, 1, 14, 9, 7, 2, 15, 10, 9, 14, 1, 6};
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(got[k], want[k]);
 }
 
 // ---- Portable against NEON, operation by operation ------------------------------
@@ -302,6 +309,9 @@ const Op kOps[] = {
        auto x = V::load_deinterleave2(in.f); put(out, 0, x.val[0]); put(out, 1, x.val[1])),
     OP("load_deinterleave2_i32", kInts,
        auto x = V::load_deinterleave2(in.i); put(out, 0, x.val[0]); put(out, 1, x.val[1])),
+    OP("gather_deinterleave2", kInts,
+       auto x = V::gather_deinterleave2(in.i + 6, in.i + 1, in.i + 14, in.i + 9); put(out, 0, x.val[0]);
+       put(out, 1, x.val[1])),
     OP("load_deinterleave2_i16", kInts,
        auto x = V::load_deinterleave2(in.h); put(out, 0, x.val[0]); put(out, 1, x.val[1])),
     OP("load_deinterleave3_i32", kInts,
@@ -330,12 +340,17 @@ const Op kOps[] = {
     OP("ext<1>", kFloats, put(out, 0, V::ext<1>(F0, F1))),
     OP("ext<2>", kFloats, put(out, 0, V::ext<2>(F0, F1))),
     OP("ext<3>", kFloats, put(out, 0, V::ext<3>(F0, F1))),
+    OP("reverse", kFloats, put(out, 0, V::reverse(F0))),
     OP("ext_i32<0>", kInts, put(out, 0, V::ext<0>(I0, I1))),
     OP("ext_i32<1>", kInts, put(out, 0, V::ext<1>(I0, I1))),
     OP("ext_i32<2>", kInts, put(out, 0, V::ext<2>(I0, I1))),
     OP("ext_i32<3>", kInts, put(out, 0, V::ext<3>(I0, I1))),
     OP("combine_low", kInts, put(out, 0, V::combine_low(I0, I1))),
     OP("zip", kInts, put(out, 0, V::zip_low(I0, I1)); put(out, 1, V::zip_high(I0, I1))),
+    OP("dup_even_odd_lanes", kFloats,
+       put(out, 0, V::dup_even_lanes(F0)); put(out, 1, V::dup_odd_lanes(F1))),
+    OP("swap_lane_pairs", kFloats, put(out, 0, V::swap_lane_pairs(F0))),
+    OP("opaque", kFloats, put(out, 0, V::opaque(F0))),
     OP("reverse", kInts, put(out, 0, V::reverse(I0))),
     OP("transpose4x4_f32", kFloats,
        V::f32x4 r[4] = {F0, F1, F2, F3}; V::transpose4x4(r); for (int k = 0; k < 4; ++k) put(out, k, r[k])),
