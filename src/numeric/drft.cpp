@@ -69,7 +69,7 @@ void half_plan_of(const dyx_fft_table* l, Plan& plan) {
 
 // ---- even n ----
 
-void forward_even(dyx_fft_table* l, float* data) {
+DYX_AVX2_CLONES [[gnu::flatten]] void forward_even(dyx_fft_table* l, float* data) {
   const int32_t n = l->n, m = n / 2;
   Plan plan;
   half_plan_of(l, plan);
@@ -81,7 +81,7 @@ void forward_even(dyx_fft_table* l, float* data) {
   split_real(z, m, split, data, -1);
 }
 
-void backward_even(dyx_fft_table* l, float* data) {
+DYX_AVX2_CLONES [[gnu::flatten]] void backward_even(dyx_fft_table* l, float* data) {
   const int32_t n = l->n, m = n / 2;
   Plan plan;
   half_plan_of(l, plan);
