@@ -54,11 +54,11 @@ void half_plan_of(const dyx_fft_table* l, Plan& plan) {
   }
   plan.n = l->n / 2;
   plan.count = count;
-  int32_t rest = plan.n;
-  for (int k = 0; k < count; ++k) {
+  int32_t rest = 1;
+  for (int k = count - 1; k >= 0; --k) {
     plan.radix[k] = radix[k];
-    rest /= radix[k];
     plan.rest[k] = rest;
+    rest *= radix[k];
   }
   if (count == 0) {  // m = 1
     plan.count = 1;

@@ -181,15 +181,13 @@ struct Engine {
   }
 
   void run(const cpx* fin, ptrdiff_t s, cpx* fout) const {
+    // Products, not quotients: a transform divides nothing.
     Plan order;
     order.n = plan.n;
     order.count = plan.count;
-    int32_t rest = plan.n;
-    for (int k = 0; k < plan.count; ++k) {
-      order.radix[k] = plan.radix[plan.count - 1 - k];
-      rest /= order.radix[k];
-      order.rest[k] = rest;
-    }
+    for (int k = 0; k < plan.count; ++k) order.radix[k] = plan.radix[plan.count - 1 - k];
+    order.rest[plan.count - 1] = 1;
+    for (int k = plan.count - 2; k >= 0; --k) order.rest[k] = order.rest[k + 1] * order.radix[k + 1];
     // After two innermost radices 4, every pass has whole groups of four columns;
     // when all of them are of radix 2 to 5 the data stays in the split layout
     // until the outermost pass.
@@ -197,9 +195,12 @@ struct Engine {
     bool split = last >= 2 && order.radix[last] == 4 && order.radix[last - 1] == 4;
     for (int k = 0; k < last - 1 && split; ++k) split = order.radix[k] <= 5;
     const int done = leaf(order, fin, s, fout, split);
+    ptrdiff_t blocks[32];  // blocks of pass k: the product of the radices outside it
+    blocks[0] = 1;
+    for (int k = 1; k <= last; ++k) blocks[k] = blocks[k - 1] * order.radix[k - 1];
     for (int k = last - done; k >= 0; --k) {
       const int32_t p = order.radix[k], m = order.rest[k];
-      const ptrdiff_t f = plan.n / (static_cast<ptrdiff_t>(p) * m);
+      const ptrdiff_t f = blocks[k];
       if (!split)
         run_pass<false, false>(p, fout, f, m);
       else if (k > 0)
@@ -245,16 +246,17 @@ struct Engine {
     const bool sixteen = last >= 1 && order.radix[last] == 4 && order.radix[last - 1] == 4;
     const int outer = sixteen ? last - 1 : last;  // levels counted by the digits
     const int32_t p = sixteen ? 16 : order.radix[last];
-    const ptrdiff_t blocks = order.n / p;
-    const ptrdiff_t S = static_cast<ptrdiff_t>(order.n / order.radix[last]) * s;
     int32_t digit[32] = {};
-    ptrdiff_t step[32];
+    ptrdiff_t step[32];  // input distance of a digit of level k
     ptrdiff_t in = 0;
     step[0] = s;
     for (int k = 1; k <= last; ++k) step[k] = step[k - 1] * order.radix[k - 1];
+    const ptrdiff_t S = step[last];  // of a leaf's values
+    ptrdiff_t blocks = 1;
+    for (int k = 0; k < outer; ++k) blocks *= order.radix[k];
     vcpx w16[3];
     if (sixteen)
-      for (int q = 1; q < 4; ++q) w16[q - 1] = w<ln::f32x4>(0, q * (order.n / 16));
+      for (int q = 1; q < 4; ++q) w16[q - 1] = w<ln::f32x4>(0, q * blocks);
     for (ptrdiff_t b = 0; b < blocks; ++b) {
       cpx* o = fout + b * p;
       const cpx* x = fin + in;
