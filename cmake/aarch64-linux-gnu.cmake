@@ -7,4 +7,8 @@ set(CMAKE_NM aarch64-linux-gnu-nm)
 # Multiarch: the arm64 libraries (libcjson) live in /usr/lib/aarch64-linux-gnu.
 set(CMAKE_LIBRARY_PATH /usr/lib/aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64;-L;/usr/aarch64-linux-gnu)
+# The C library must be the one that belongs with the loader found under -L (the cross
+# packages'), not the multiarch arm64 one, which may be of another release: mixed, the
+# first thread a program starts never comes back.
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    qemu-aarch64;-L;/usr/aarch64-linux-gnu;-E;LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)
