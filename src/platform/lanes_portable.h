@@ -336,15 +336,23 @@ template <int n> inline u32x4 shr(u32x4 a) { return a >> n; }
 inline i32x4 shl(i32x4 a, int n) { return (i32x4)((u32x4)a << n); }
 
 // ---- Conversions -------------------------------------------------------------------
-inline f32x4 to_f32(i32x4 a) { return f32x4{(float)a[0], (float)a[1], (float)a[2], (float)a[3]}; }
+inline f32x4 to_f32(i32x4 a) { return __builtin_convertvector(a, f32x4); }
+// Lanes below 2^31 in magnitude convert as C converts; the others take the bound on
+// their side, NaNs 0 (they fail every comparison).
 inline i32x4 to_i32_trunc(f32x4 a) {
-  using generic::f2i_trunc_sat;
-  return i32x4{f2i_trunc_sat(a[0]), f2i_trunc_sat(a[1]), f2i_trunc_sat(a[2]), f2i_trunc_sat(a[3])};
+  const u32x4 in = (u32x4)(abs(a) < 2147483648.0f);
+  const i32x4 t = __builtin_convertvector(select(in, a, f32x4{}), i32x4);
+  const i32x4 big = (i32x4)(a >= 2147483648.0f), small = (i32x4)(a <= -2147483648.0f);
+  return select((u32x4)big, dup(INT32_MAX), select((u32x4)small, dup(INT32_MIN), t));
 }
+// The truncation and its exact remainder: a remainder of a half or more in magnitude
+// moves one step away from zero (only below 2^23, so the step cannot overflow).
 inline i32x4 to_i32_round_away(f32x4 a) {
-  using generic::f2i_round_away_sat;
-  return i32x4{f2i_round_away_sat(a[0]), f2i_round_away_sat(a[1]), f2i_round_away_sat(a[2]),
-               f2i_round_away_sat(a[3])};
+  const i32x4 in = (i32x4)(abs(a) < 2147483648.0f);
+  const i32x4 t = to_i32_trunc(a);
+  const f32x4 r = a - to_f32(t);
+  const i32x4 up = (i32x4)(r >= 0.5f) & in, down = (i32x4)(r <= -0.5f) & in;
+  return (i32x4)((u32x4)t - (u32x4)up + (u32x4)down);
 }
 inline i32x4 widen_i16(i16x4 a) { return __builtin_convertvector(a, i32x4); }
 inline i16x4 narrow_i16_sat(i32x4 a) {

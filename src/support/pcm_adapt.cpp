@@ -86,7 +86,7 @@ int write_channels(float** in, uint8_t* out, int in_ch, int out_ch, int frames, 
     // Word containers keep the full-scale code 100 below the valid range's top.
     if (W == 4 && bits - valid_bits <= 7) e = e - 100.0f;
     const L::u32x4 lane_mask = L::dup(mask);
-    const auto enc = [e, lane_mask](L::f32x4& v, L::u32x4& hit) {
+    const auto enc = [e, lane_mask](L::f32x4 v, L::u32x4& hit) {
       const L::i32x4 c = P::clamp_encode(v, e, hit, [](L::f32x4 p) { return L::to_i32_round_away(p); });
       return L::as_i32(L::band(L::as_u32(c), lane_mask));
     };

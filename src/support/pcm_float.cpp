@@ -88,7 +88,7 @@ inline L::f32x4 to_unit_lanes(L::i32x4 s) {
 
 // encode on four lanes; the clamp codes come from converting +-scale.
 template <int W, Round R>
-inline L::i32x4 encode_lanes(L::f32x4& v, L::u32x4& hit) {
+inline L::i32x4 encode_lanes(L::f32x4 v, L::u32x4& hit) {
   return P::clamp_encode(v, Full<W>::scale, hit, [](L::f32x4 p) {
     return R == Round::away ? L::to_i32_round_away(p) : L::to_i32_trunc(p);
   });

@@ -14,6 +14,9 @@ namespace dyx::pcm {
 
 namespace L = dyx::lanes;
 
+// The loops over the four vectors of a block are unrolled so that the vectors stay in
+// registers.
+
 using Quad = L::i32x4[4];
 
 inline L::i32x4 or_(L::i32x4 a, L::i32x4 b) { return L::as_i32(L::bor(L::as_u32(a), L::as_u32(b))); }
@@ -43,6 +46,7 @@ inline void load_block(const uint8_t* p, Quad& s) {
     s[3] = L::shr<8>(c);
   } else {
     const L::i32x4x4 x = L::load_words_deinterleave4(p);
+    #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) s[k] = x.val[k];
   }
 }
@@ -80,6 +84,7 @@ inline ptrdiff_t read_blocks(const uint8_t* in, Chan chan, int m, ptrdiff_t fram
     Quad s;
     load_block<W>(in + f * CH * W, s);
     L::f32x4 v[4];
+    #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) v[k] = conv(s[k]);
     if constexpr (CH == 1) {
       L::store_interleave4(o[0] + f, L::f32x4x4{{v[0], v[1], v[2], v[3]}});
@@ -88,29 +93,33 @@ inline ptrdiff_t read_blocks(const uint8_t* in, Chan chan, int m, ptrdiff_t fram
       L::store_interleave2(o[0] + f, L::f32x4x2{{v[0], v[2]}});
       if (m > 1) L::store_interleave2(o[1] + f, L::f32x4x2{{v[1], v[3]}});
     } else {
-      for (int k = 0; k < m; ++k) L::store(o[k] + f, v[k]);
+      #pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k)
+        if (k < m) L::store(o[k] + f, v[k]);
     }
   }
   return f;
 }
 
-// The clamp of the float converters: lanes at or beyond +-1.0 take the codes of
-// +-top and are rewritten as +-1.0; a NaN stays and gives 0. The clamped lanes
-// are marked in *hit.
+// The codes of the float converters: lanes at or beyond +-1.0 take the codes of
+// +-top and are marked in hit, to be rewritten by clamp_unit; a NaN gives 0.
 template <class Cvt>
-inline L::i32x4 clamp_encode(L::f32x4& v, float top, L::u32x4& hit, Cvt cvt) {
+inline L::i32x4 clamp_encode(L::f32x4 v, float top, L::u32x4& hit, Cvt cvt) {
   const L::u32x4 hi = L::cge(v, L::dup(1.0f)), lo = L::cle(v, L::dup(-1.0f));
-  const L::f32x4 p = L::select(hi, L::dup(top), L::select(lo, L::dup(-top), L::mul(v, top)));
-  v = L::select(hi, L::dup(1.0f), L::select(lo, L::dup(-1.0f), v));
   hit = L::bor(hit, L::bor(hi, lo));
-  return cvt(p);
+  return cvt(L::select(hi, L::dup(top), L::select(lo, L::dup(-top), L::mul(v, top))));
+}
+
+// v with lanes at or beyond +-1.0 replaced by +-1.0, every other bit pattern kept.
+inline L::f32x4 clamp_unit(L::f32x4 v) {
+  return L::select(L::cge(v, L::dup(1.0f)), L::dup(1.0f), L::select(L::cle(v, L::dup(-1.0f)), L::dup(-1.0f), v));
 }
 
 inline bool any_lane(L::u32x4 m) { return L::sum_lanes(L::as_i32(m)) != 0; }
 
 // Channels j < m of chan(j)[f] to CH interleaved ones at out, frames [0, return):
-// enc turns four floats (written back where it changes them, setting the lanes of
-// its mask) into codes. Channels from m on are written as zeros. Whole blocks only.
+// enc turns four floats into codes, marking in its mask the lanes that clamp_unit
+// rewrites in place. Channels from m on are written as zeros. Whole blocks only.
 template <int W, int CH, class Chan, class Enc>
 inline ptrdiff_t write_blocks(Chan chan, uint8_t* out, int m, ptrdiff_t frames, Enc enc) {
   constexpr ptrdiff_t per = kBlockFrames<CH>;
@@ -122,6 +131,7 @@ inline ptrdiff_t write_blocks(Chan chan, uint8_t* out, int m, ptrdiff_t frames, 
     bool live[4] = {true, true, true, true};
     if constexpr (CH == 1) {
       const L::f32x4x4 t = L::load_deinterleave4(x[0] + f);
+      #pragma GCC unroll 4
       for (int k = 0; k < 4; ++k) v[k] = t.val[k];
     } else if constexpr (CH == 2) {
       const L::f32x4x2 a = L::load_deinterleave2(x[0] + f);
@@ -129,6 +139,7 @@ inline ptrdiff_t write_blocks(Chan chan, uint8_t* out, int m, ptrdiff_t frames, 
       v[0] = a.val[0], v[1] = b.val[0], v[2] = a.val[1], v[3] = b.val[1];
       live[1] = live[3] = m > 1;
     } else {
+      #pragma GCC unroll 4
       for (int k = 0; k < 4; ++k) {
         live[k] = k < m;
         v[k] = live[k] ? L::load_f32x4(x[k] + f) : L::dup(0.0f);
@@ -136,15 +147,20 @@ inline ptrdiff_t write_blocks(Chan chan, uint8_t* out, int m, ptrdiff_t frames, 
     }
     Quad s;
     L::u32x4 hit = L::dup(0u);
+    #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) s[k] = live[k] ? enc(v[k], hit) : L::dup(0);
     if (any_lane(hit)) {
+      #pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) v[k] = clamp_unit(v[k]);
       if constexpr (CH == 1) {
         L::store_interleave4(x[0] + f, L::f32x4x4{{v[0], v[1], v[2], v[3]}});
       } else if constexpr (CH == 2) {
         L::store_interleave2(x[0] + f, L::f32x4x2{{v[0], v[2]}});
         if (m > 1) L::store_interleave2(x[1] + f, L::f32x4x2{{v[1], v[3]}});
       } else {
-        for (int k = 0; k < m; ++k) L::store(x[k] + f, v[k]);
+        #pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+          if (k < m) L::store(x[k] + f, v[k]);
       }
     }
     store_block<W>(out + f * CH * W, s);
@@ -178,10 +194,10 @@ inline ptrdiff_t write_gather(Chan chan, uint8_t* out, int ch, int m, ptrdiff_t 
       int32_t t[4] = {};
       if (j < m) {
         float* x = chan(j) + f;
-        L::f32x4 v = L::load_f32x4(x);
+        const L::f32x4 v = L::load_f32x4(x);
         L::u32x4 hit = L::dup(0u);
         L::store(t, enc(v, hit));
-        if (any_lane(hit)) L::store(x, v);
+        if (any_lane(hit)) L::store(x, clamp_unit(v));
       }
       for (int g = 0; g < 4; ++g) store<W>(p + g * step, uint32_t(t[g]));
     }
