@@ -1,7 +1,8 @@
 // The JSON reader beside cJSON (through its dyx_cJSON_ names) on the same texts of
-// about 1 MB: number-heavy, string-heavy, deeply nested, wide objects, and a mixed
-// document shaped like a configuration file; throughput counts text bytes. Then
-// member lookup by name on an object of 10 000 members.
+// about 1 MB: number-heavy, string-heavy, deeply nested, wide objects, a mixed
+// document shaped like a configuration file, and chains of the smallest containers
+// 400 deep; throughput counts text bytes. Then member lookup by name on an object
+// of 10 000 members.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,10 +64,28 @@ std::string strings_doc() {
   return s;
 }
 
-// Chains 400 levels deep (within cJSON's nesting limit), alternating objects and
-// arrays.
+// Trees 400 levels deep (within cJSON's nesting limit): each level an object with
+// an id, a name, a short array and the next level.
 std::string nested_doc() {
   std::mt19937 rng(3);
+  std::string s = "[";
+  while (s.size() < kTarget) {
+    std::string open, close;
+    for (int d = 0; d < 400; ++d) {
+      open += "{\"id\":" + std::to_string(rng() % 100000) + ",\"name\":\"" + word(rng, 6) + "\",\"tags\":[" +
+              number(rng) + "," + number(rng) + "],\"child\":";
+      close += "}";
+    }
+    s += open + "null" + close + ",";
+  }
+  s.back() = ']';
+  return s;
+}
+
+// The same depth with as little as possible at each level: an object of one member
+// holding an array of a number and the next level.
+std::string chain_doc() {
+  std::mt19937 rng(7);
   std::string s = "[";
   while (s.size() < kTarget) {
     std::string open, close;
@@ -94,37 +113,41 @@ std::string wide_doc() {
   return s;
 }
 
-// Indented sections of settings: names, booleans, small numbers, short strings and
-// short arrays, the way configuration files look.
+// A configuration file: a dozen indented sections, each a list of entries with
+// names, booleans, small numbers, short strings and arrays and a nested group.
 std::string config_doc() {
   std::mt19937 rng(5);
-  std::string s = "{\n";
-  int section = 0;
-  while (s.size() < kTarget) {
-    s += (section ? ",\n" : "") + std::string("  \"section_") + std::to_string(section) + "\": {\n";
-    ++section;
-    const int members = 8 + int(rng() % 16);
-    for (int i = 0; i < members; ++i) {
-      s += (i ? ",\n" : "") + std::string("    \"") + word(rng, 4 + rng() % 12) + std::to_string(i) + "\": ";
-      switch (rng() % 6) {
-        case 0: s += rng() % 2 ? "true" : "false"; break;
-        case 1: s += std::to_string(rng() % 48000); break;
-        case 2: s += "\"" + word(rng, 3 + rng() % 20) + "\""; break;
-        case 3: s += "[" + number(rng) + ", " + number(rng) + ", " + number(rng) + "]"; break;
-        case 4: s += "{ \"enabled\": true, \"gain_db\": " + number(rng) + ", \"mode\": \"auto\" }"; break;
-        default: s += "null"; break;
+  std::string s = "{\n  \"version\": 3,\n  \"name\": \"kit\"";
+  const size_t per_section = kTarget / 12;
+  for (int section = 0; s.size() < kTarget; ++section) {
+    s += ",\n  \"section_" + std::to_string(section) + "\": [";
+    const size_t start = s.size();
+    for (int entry = 0; s.size() - start < per_section; ++entry) {
+      s += std::string(entry ? "," : "") + "\n    {";
+      const int members = 4 + int(rng() % 12);
+      for (int i = 0; i < members; ++i) {
+        s += (i ? ",\n      \"" : "\n      \"") + word(rng, 4 + rng() % 12) + std::to_string(i) + "\": ";
+        switch (rng() % 6) {
+          case 0: s += rng() % 2 ? "true" : "false"; break;
+          case 1: s += std::to_string(rng() % 48000); break;
+          case 2: s += "\"" + word(rng, 3 + rng() % 20) + "\""; break;
+          case 3: s += "[" + number(rng) + ", " + number(rng) + ", " + number(rng) + "]"; break;
+          case 4: s += "{ \"enabled\": true, \"gain_db\": " + number(rng) + ", \"mode\": \"auto\" }"; break;
+          default: s += "null"; break;
+        }
       }
+      s += "\n    }";
     }
-    s += "\n  }";
+    s += "\n  ]";
   }
   return s + "\n}\n";
 }
 
 const std::string& doc(int which) {
-  static const std::string docs[] = {numbers_doc(), strings_doc(), nested_doc(), wide_doc(), config_doc()};
+  static const std::string docs[] = {numbers_doc(), strings_doc(), nested_doc(), wide_doc(), config_doc(), chain_doc()};
   return docs[which];
 }
-const char* const kDocNames[] = {"numbers", "strings", "nested", "wide", "config"};
+const char* const kDocNames[] = {"numbers", "strings", "nested", "wide", "config", "chain"};
 
 void BM_Parse_Ours(benchmark::State& st) {
   const std::string& text = doc(int(st.range(0)));
@@ -136,7 +159,7 @@ void BM_Parse_Ours(benchmark::State& st) {
   }
   st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(text.size()));
 }
-BENCHMARK(BM_Parse_Ours)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parse_Ours)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 void BM_Parse_CJson(benchmark::State& st) {
   const std::string& text = doc(int(st.range(0)));
@@ -148,7 +171,7 @@ void BM_Parse_CJson(benchmark::State& st) {
   }
   st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(text.size()));
 }
-BENCHMARK(BM_Parse_CJson)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parse_CJson)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 // An object of 10 000 members and its names in a shuffled order.
 struct Wide {

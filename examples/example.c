@@ -7,5 +7,6 @@ int main(void) {
   agc_frame();
   resample_frame();
   feature_frame();
+  level_frame();
   return 0;
 }

@@ -18,11 +18,12 @@ namespace L = dyx::lanes;
 // s1, s2, s3 (last input of section 1, last outputs of sections 1, 2 and 3) at
 // state + at[k]; a lane with at[k] < 0 is idle: zero state and coefficients, never
 // saved.
+// The coefficients are Q14: each multiplies a difference shifted down by 14 bits.
 struct Branch {
   int32_t c0, c1, c2;
 };
-constexpr Branch kA{821, 6110, 12382};
-constexpr Branch kB{3050, 9368, 15063};
+constexpr Branch kA{821, 6110, 12382};   // 0.0501, 0.3729, 0.7557
+constexpr Branch kB{3050, 9368, 15063};  // 0.1862, 0.5718, 0.9194
 constexpr Branch kIdle{0, 0, 0};
 
 template <Branch B0, Branch B1, Branch B2, Branch B3>
@@ -108,6 +109,19 @@ inline void step_both(A& a, L::i32x4& ta, B& b, L::i32x4& tb) {
   ta = a.section3(va);
   tb = b.section3(vb);
 }
+
+// One channel's 32 state words in the ratio-3 chains (a stage called on its own
+// takes the words from its own first word on).
+enum StateWord : int {
+  kFirstStage = 0,    // the first stage's chains: up by 2 (words 0-7) or low-pass (0-15)
+  kLiftedOdd = 12,    // low-pass: the lifted last odd sample, also its last chain's s0
+  kStreamHistory = 16,  // the last kHistory values of the stream between the stages
+  kLastStage = 24,    // the last stage's chains: up by 2 or down by 2 (words 24-31)
+  kStateWords = 32,
+};
+// Values of the stream between the stages that a call keeps for the next one: the
+// fractional filter reads 8 values ahead of each group.
+constexpr int kHistory = 8;
 
 // The lane layouts of the stages: the up-by-2 chains (branch A in lane 0 for the
 // even output, branch B in lane 1 for the odd one), the low-pass chains (words 0-3,

@@ -89,6 +89,12 @@ inline void fir_four_groups(const int32_t* in, int32_t* out, const int32_t (&tap
   store(out, acc);
 }
 
+// The two first-order all-pass branches of rspl_downspl, coefficients in Q14
+// (0.32001 and 0.08496): the output takes the product shifted down by 14, the state
+// four times that (a shift by 12).
+constexpr int32_t kDownEven = 5243, kDownOdd = 1392;
+constexpr int kDownOutShift = 14, kDownStateShift = 12;
+
 }  // namespace
 
 extern "C" {
@@ -120,7 +126,7 @@ DYX_API DYX_AVX2_CLONES void rspl_lp2short2int(const int16_t* in, int len, int32
   int n = len >> 1;
   if (n <= 0) return;
   LowPassChains ch(state, kLowPassWords);
-  int32_t prev_odd = state[12];
+  int32_t prev_odd = state[kLiftedOdd];
   for (ptrdiff_t i = 0; i < n; ++i) {
     int32_t te = lift(in[2 * i * stride]);
     int32_t to = lift(in[(2 * i + 1) * stride]);
@@ -190,10 +196,10 @@ DYX_API void rspl_downspl(int32_t* state, const int16_t* in, int16_t* out, size_
   for (size_t k = 0; k < count; ++k) {
     ptrdiff_t i = (ptrdiff_t)k;
     int32_t xe = in[2 * i * stride], xo = in[(2 * i + 1) * stride];
-    int16_t y0 = (int16_t)((s0 >> 1) + ((xe * 5243) >> 14));
-    s0 = xe - ((y0 * 5243) >> 12);
-    int16_t y1 = (int16_t)((s1 >> 1) + ((xo * 1392) >> 14));
-    s1 = xo - ((y1 * 1392) >> 12);
+    int16_t y0 = (int16_t)((s0 >> 1) + ((xe * kDownEven) >> kDownOutShift));
+    s0 = xe - ((y0 * kDownEven) >> kDownStateShift);
+    int16_t y1 = (int16_t)((s1 >> 1) + ((xo * kDownOdd) >> kDownOutShift));
+    s1 = xo - ((y1 * kDownOdd) >> kDownStateShift);
     out[i * stride] = (int16_t)(y0 + y1);
   }
   state[0] = s0;

@@ -1,4 +1,5 @@
 // Complex helpers on pairs of floats (real part first).
+#include <bit>
 #include <cmath>
 
 #include "dyx_numeric.h"

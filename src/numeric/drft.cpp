@@ -54,11 +54,11 @@ void half_plan_of(const dyx_fft_table* l, Plan& plan) {
   }
   plan.n = l->n / 2;
   plan.count = count;
-  int32_t rest = plan.n;
-  for (int k = 0; k < count; ++k) {
+  int32_t rest = 1;
+  for (int k = count - 1; k >= 0; --k) {
     plan.radix[k] = radix[k];
-    rest /= radix[k];
     plan.rest[k] = rest;
+    rest *= radix[k];
   }
   if (count == 0) {  // m = 1
     plan.count = 1;
@@ -69,7 +69,7 @@ void half_plan_of(const dyx_fft_table* l, Plan& plan) {
 
 // ---- even n ----
 
-void forward_even(dyx_fft_table* l, float* data) {
+DYX_AVX2_CLONES [[gnu::flatten]] void forward_even(dyx_fft_table* l, float* data) {
   const int32_t n = l->n, m = n / 2;
   Plan plan;
   half_plan_of(l, plan);
@@ -81,7 +81,7 @@ void forward_even(dyx_fft_table* l, float* data) {
   split_real(z, m, split, data, -1);
 }
 
-void backward_even(dyx_fft_table* l, float* data) {
+DYX_AVX2_CLONES [[gnu::flatten]] void backward_even(dyx_fft_table* l, float* data) {
   const int32_t n = l->n, m = n / 2;
   Plan plan;
   half_plan_of(l, plan);

@@ -46,6 +46,7 @@ struct Fold {
   float d;     // a - pi, in the second branch
   float sign;  // the sine's sign factor: +1, or -1 in the second branch
   bool upper;
+  bool cos_negative;  // for a finite a: the cosine's sign is -1
 };
 
 constexpr float kFoldInverse = 1.0f / kFoldDivisor;
@@ -69,14 +70,16 @@ inline float fold_remainder(float s) {
 
 // The fold of the remainder a: t in [0, pi/2] and the branch taken.
 inline Fold fold(float a) {
-  Fold f{0.0f, a, 0.0f, 1.0f, false};
+  Fold f{0.0f, a, 0.0f, 1.0f, false, false};
   if (static_cast<double>(a) <= kPi) {
     float u = static_cast<float>(kPi - static_cast<double>(a));
     f.t = a > u ? u : a;
+    f.cos_negative = a > u;
   } else {
     float d = static_cast<float>(static_cast<double>(a) - kPi);
     float u = static_cast<float>(kPi - static_cast<double>(d));
     f.t = d > u ? u : d;
+    f.cos_negative = !(d > u);
     f.d = d;
     f.sign = -1.0f;
     f.upper = true;
@@ -102,30 +105,17 @@ inline float sin_of(float a) {
 }
 
 // The cosine's sign: that of d - pi/2 above pi, of pi/2 - a below (zero counts as
-// positive); a NaN gives -1. For a finite remainder both tests are thresholds on a
-// itself: a <= pi/2 exactly when a <= 1.5707963f (the float below pi/2), and
-// d = a - pi >= pi/2 exactly when a reaches the float found below, so the sign is
-// negative just for a between them.
-constexpr float kHalfPiUp = std::bit_cast<float>(0x3FC90FDBu);    // above pi/2
-constexpr float kHalfPiDown = std::bit_cast<float>(0x3FC90FDAu);  // below pi/2
-constexpr float upper_positive_threshold() {
-  uint32_t b = std::bit_cast<uint32_t>(4.712388f) - 64;
-  while (!(static_cast<float>(static_cast<double>(std::bit_cast<float>(b)) - kPi) >= kHalfPiUp)) ++b;
-  return std::bit_cast<float>(b);
-}
-constexpr float kThreeHalfPiUp = upper_positive_threshold();
-static_assert(static_cast<float>(static_cast<double>(kThreeHalfPiUp) - kPi) >= kHalfPiUp);
-static_assert(!(static_cast<float>(
-                    static_cast<double>(std::bit_cast<float>(std::bit_cast<uint32_t>(kThreeHalfPiUp) - 1)) -
-                    kPi) >= kHalfPiUp));
-
+// positive); a NaN gives -1. For a finite remainder the fold's own choice tells it:
+// below pi, t = u (a > u) exactly when a > pi/2, and above pi, t = u (d > u) exactly
+// when d >= pi/2 (every float from 0 to 6.2831855 checked), so the cosine is
+// negative where the lower fold takes u and where the upper fold keeps d.
 template <bool Finite>
 inline float cos_of(float a) {
   const Fold f = fold(a);
   const float t2 = f.t * f.t;
   const float p = std::fma(t2, kCosT2, kCosC);
   if (Finite) {
-    const float sign = kSignOf[(a > kHalfPiDown) & (a < kThreeHalfPiUp)];
+    const float sign = kSignOf[f.cos_negative];
     return std::fma(t2 * sign, p, sign);
   }
   const bool positive = f.upper ? static_cast<double>(f.d) - kHalfPi >= 0.0

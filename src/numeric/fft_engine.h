@@ -1,7 +1,7 @@
 // The mixed-radix complex FFT shared by spx_drft_* (at half the real length) and
-// kiss_fft*: a digit-reversing copy of the input, then one pass per factor from the
-// innermost to the outermost, in place on the output. Twiddles come from a table of
-// the transform's own length, w(t) = e^(-+2 pi i t/N).
+// kiss_fft*, and the real-input layer around it: the innermost pass reads the
+// input in digit-reversed order, the others run in place on the output. Twiddles
+// come from a table of the transform's own length, w(t) = e^(-+2 pi i t/N).
 #pragma once
 
 #include <cmath>
@@ -56,6 +56,29 @@ inline void put(cpx* p, vcpx v) {
   x.val[1] = v.i;
   ln::store_interleave2(&p->r, x);
 }
+// Four values in either layout: interleaved (real, imaginary, real, ...) or split
+// (four real parts, then four imaginary parts), in which the passes between the
+// innermost and the outermost keep the data to spare the lanes the interleaving.
+template <class T, bool Split>
+C<T> get_as(const cpx* p) {
+  if constexpr (Split && sizeof(T) != sizeof(float)) {
+    const float* f = &p->r;
+    return {ln::load_f32x4(f), ln::load_f32x4(f + 4)};
+  } else {
+    return get<T>(p);
+  }
+}
+template <bool Split, class T>
+void put_as(cpx* p, C<T> v) {
+  if constexpr (Split && sizeof(T) != sizeof(float)) {
+    float* f = &p->r;
+    ln::store(f, v.r);
+    ln::store(f + 4, v.i);
+  } else {
+    put(p, v);
+  }
+}
+
 // p[0], p[step], p[2 step], p[3 step] in the lanes.
 inline vcpx gather(const cpx* p, ptrdiff_t step) {
   const cpx a = p[0], b = p[step], c = p[2 * step], d = p[3 * step];
@@ -78,8 +101,7 @@ struct Plan {
 };
 
 // Radices 4 as long as they divide, then 2, 3, 5, 7, 9, ...; once p*p exceeds
-// what remains, the rest is one factor. Reads (radix, rest) pairs into factors[]
-// when given. n >= 1.
+// what remains, the rest is one factor. n >= 1.
 inline void factorize(int32_t n, Plan& plan) {
   plan.n = n;
   plan.count = 0;
@@ -127,10 +149,11 @@ inline cpx root(int64_t num, int64_t den) {
 //
 // The passes run in the reverse order of the plan (the 4s innermost, the odd
 // radices outermost): the innermost pass needs no twiddles and reads the input
-// straight from its digit-reversed places, and every other pass has at least four
-// butterflies per block, which run four at a time on the lanes. Each pass takes its
+// straight from its digit-reversed places, and the passes further out have long
+// blocks, whose columns j run four at a time on the lanes. Each pass takes its
 // butterflies column by column (the same j in every block), so that the twiddles of
-// a column are gathered once.
+// a column are formed once. Which path a length takes depends on the length only,
+// never on where the arrays lie.
 template <bool Inverse, bool Conj>
 struct Engine {
   const Plan& plan;
@@ -158,27 +181,45 @@ struct Engine {
   }
 
   void run(const cpx* fin, ptrdiff_t s, cpx* fout) const {
+    // Products, not quotients: a transform divides nothing.
     Plan order;
     order.n = plan.n;
     order.count = plan.count;
-    int32_t rest = plan.n;
-    for (int k = 0; k < plan.count; ++k) {
-      order.radix[k] = plan.radix[plan.count - 1 - k];
-      rest /= order.radix[k];
-      order.rest[k] = rest;
-    }
-    const int done = leaf(order, fin, s, fout);
-    for (int k = order.count - 1 - done; k >= 0; --k) {
+    for (int k = 0; k < plan.count; ++k) order.radix[k] = plan.radix[plan.count - 1 - k];
+    order.rest[plan.count - 1] = 1;
+    for (int k = plan.count - 2; k >= 0; --k) order.rest[k] = order.rest[k + 1] * order.radix[k + 1];
+    // After two innermost radices 4, every pass has whole groups of four columns;
+    // when all of them are of radix 2 to 5 the data stays in the split layout
+    // until the outermost pass.
+    const int last = order.count - 1;
+    bool split = last >= 2 && order.radix[last] == 4 && order.radix[last - 1] == 4;
+    for (int k = 0; k < last - 1 && split; ++k) split = order.radix[k] <= 5;
+    const int done = leaf(order, fin, s, fout, split);
+    ptrdiff_t blocks[32];  // blocks of pass k: the product of the radices outside it
+    blocks[0] = 1;
+    for (int k = 1; k <= last; ++k) blocks[k] = blocks[k - 1] * order.radix[k - 1];
+    for (int k = last - done; k >= 0; --k) {
       const int32_t p = order.radix[k], m = order.rest[k];
-      const ptrdiff_t f = plan.n / (static_cast<ptrdiff_t>(p) * m);
-      switch (p) {
-        case 2: pass<2>(fout, f, m); break;
-        case 3: pass<3>(fout, f, m); break;
-        case 4: pass<4>(fout, f, m); break;
-        case 5: pass<5>(fout, f, m); break;
-        default:
-          for (ptrdiff_t b = 0; b < f; ++b) generic(fout + b * p * m, f, m, p);
-      }
+      const ptrdiff_t f = blocks[k];
+      if (!split)
+        run_pass<false, false>(p, fout, f, m);
+      else if (k > 0)
+        run_pass<true, true>(p, fout, f, m);
+      else
+        run_pass<true, false>(p, fout, f, m);
+    }
+  }
+
+  template <bool In, bool Out>
+  void run_pass(int32_t p, cpx* out, ptrdiff_t f, int32_t m) const {
+    switch (p) {
+      case 2: pass<2, In, Out>(out, f, m); break;
+      case 3: pass<3, In, Out>(out, f, m); break;
+      case 4: pass<4, In, Out>(out, f, m); break;
+      case 5: pass<5, In, Out>(out, f, m); break;
+      default:
+        if constexpr (!In)
+          for (ptrdiff_t b = 0; b < f; ++b) generic(out + b * p * m, f, m, p);
     }
   }
 
@@ -199,21 +240,23 @@ struct Engine {
   // with the four sub-blocks in the lanes, the second, after a transposition, with
   // the four columns in the lanes). One radix 2 or 4: its butterflies straight from
   // the input. Any other radix: after a copy.
-  int leaf(const Plan& order, const cpx* fin, ptrdiff_t s, cpx* fout) const {
+  // split: the 16-value blocks are written in the split layout.
+  int leaf(const Plan& order, const cpx* fin, ptrdiff_t s, cpx* fout, bool split) const {
     const int last = order.count - 1;
     const bool sixteen = last >= 1 && order.radix[last] == 4 && order.radix[last - 1] == 4;
     const int outer = sixteen ? last - 1 : last;  // levels counted by the digits
     const int32_t p = sixteen ? 16 : order.radix[last];
-    const ptrdiff_t blocks = order.n / p;
-    const ptrdiff_t S = static_cast<ptrdiff_t>(order.n / order.radix[last]) * s;
     int32_t digit[32] = {};
-    ptrdiff_t step[32];
+    ptrdiff_t step[32];  // input distance of a digit of level k
     ptrdiff_t in = 0;
     step[0] = s;
     for (int k = 1; k <= last; ++k) step[k] = step[k - 1] * order.radix[k - 1];
+    const ptrdiff_t S = step[last];  // of a leaf's values
+    ptrdiff_t blocks = 1;
+    for (int k = 0; k < outer; ++k) blocks *= order.radix[k];
     vcpx w16[3];
     if (sixteen)
-      for (int q = 1; q < 4; ++q) w16[q - 1] = w<ln::f32x4>(0, q * (order.n / 16));
+      for (int q = 1; q < 4; ++q) w16[q - 1] = w<ln::f32x4>(0, q * blocks);
     for (ptrdiff_t b = 0; b < blocks; ++b) {
       cpx* o = fout + b * p;
       const cpx* x = fin + in;
@@ -228,10 +271,17 @@ struct Engine {
         vcpx c0 = {re[0], im[0]}, c1 = cmul(vcpx{re[1], im[1]}, w16[0]),
              c2 = cmul(vcpx{re[2], im[2]}, w16[1]), c3 = cmul(vcpx{re[3], im[3]}, w16[2]);
         core4(c0, c1, c2, c3);
-        put(o, c0);
-        put(o + 4, c1);
-        put(o + 8, c2);
-        put(o + 12, c3);
+        if (split) {
+          put_as<true>(o, c0);
+          put_as<true>(o + 4, c1);
+          put_as<true>(o + 8, c2);
+          put_as<true>(o + 12, c3);
+        } else {
+          put(o, c0);
+          put(o + 4, c1);
+          put(o + 8, c2);
+          put(o + 12, c3);
+        }
       } else if (p == 4) {
         cpx a0 = x[0], a1 = x[S], a2 = x[2 * S], a3 = x[3 * S];
         core4(a0, a1, a2, a3);
@@ -267,7 +317,7 @@ struct Engine {
   // A pass of radix P over f blocks of P*m values: columns j four at a time, then
   // one at a time. The twiddles of four columns are those of the first times the
   // pass's steps (1, w(qf), w(2qf), w(3qf)), which are gathered once.
-  template <int P>
+  template <int P, bool In = false, bool Out = false>
   void pass(cpx* out, ptrdiff_t f, int32_t m) const {
     int32_t j = 0;
     if (m >= 4) {
@@ -279,86 +329,86 @@ struct Engine {
           const cpx b = w(q * j * f);
           wq[q - 1] = cmul(vcpx{ln::dup(b.r), ln::dup(b.i)}, step[q - 1]);
         }
-        column<P>(out, f, m, j, wq);
+        column<P, In, Out>(out, f, m, j, wq);
       }
     }
     for (; j < m; ++j) {
       cpx wq[P - 1];
       for (int q = 1; q < P; ++q) wq[q - 1] = w(q * j * f);
-      column<P>(out, f, m, j, wq);
+      column<P, false, false>(out, f, m, j, wq);
     }
   }
 
-  template <int P, class T>
+  template <int P, bool In, bool Out, class T>
   void column(cpx* out, ptrdiff_t f, int32_t m, int32_t j, const C<T>* wq) const {
     const ptrdiff_t len = static_cast<ptrdiff_t>(P) * m;
     if constexpr (P == 2) {
-      for (ptrdiff_t b = 0; b < f; ++b) bfly2<T>(out + b * len + j, m, wq);
+      for (ptrdiff_t b = 0; b < f; ++b) bfly2<T, In, Out>(out + b * len + j, m, wq);
     } else if constexpr (P == 3) {
       const T e = splat<T>(w(f * m).i);  // -+sin(2 pi/3)
-      for (ptrdiff_t b = 0; b < f; ++b) bfly3<T>(out + b * len + j, m, wq, e);
+      for (ptrdiff_t b = 0; b < f; ++b) bfly3<T, In, Out>(out + b * len + j, m, wq, e);
     } else if constexpr (P == 4) {
-      for (ptrdiff_t b = 0; b < f; ++b) bfly4<T>(out + b * len + j, m, wq);
+      for (ptrdiff_t b = 0; b < f; ++b) bfly4<T, In, Out>(out + b * len + j, m, wq);
     } else {
       const cpx a = w(f * m), c = w(2 * f * m);
       const C<T> ya = {splat<T>(a.r), splat<T>(a.i)}, yb = {splat<T>(c.r), splat<T>(c.i)};
-      for (ptrdiff_t b = 0; b < f; ++b) bfly5<T>(out + b * len + j, m, wq, ya, yb);
+      for (ptrdiff_t b = 0; b < f; ++b) bfly5<T, In, Out>(out + b * len + j, m, wq, ya, yb);
     }
   }
 
   // Butterflies on F[0], F[m], ... (F points at column j of a block), w[q-1] the
   // twiddle of F[q*m].
-  template <class T>
+  template <class T, bool In, bool Out>
   static void bfly2(cpx* F, int32_t m, const C<T>* w) {
-    C<T> a = get<T>(F), t = cmul(get<T>(F + m), w[0]);
-    put(F + m, a - t);
-    put(F, a + t);
+    C<T> a = get_as<T, In>(F), t = cmul(get_as<T, In>(F + m), w[0]);
+    put_as<Out>(F + m, a - t);
+    put_as<Out>(F, a + t);
   }
 
-  template <class T>
+  template <class T, bool In, bool Out>
   static void bfly3(cpx* F, int32_t m, const C<T>* w, T e) {
-    C<T> s1 = cmul(get<T>(F + m), w[0]);
-    C<T> s2 = cmul(get<T>(F + 2 * m), w[1]);
+    C<T> s1 = cmul(get_as<T, In>(F + m), w[0]);
+    C<T> s2 = cmul(get_as<T, In>(F + 2 * m), w[1]);
     C<T> s3 = s1 + s2;
     C<T> s0 = scale(s1 - s2, e);
-    C<T> a = get<T>(F);
+    C<T> a = get_as<T, In>(F);
     C<T> h = a - scale(s3, splat<T>(0.5f));
-    put(F, a + s3);
-    put(F + m, C<T>{sub(h.r, s0.i), add(h.i, s0.r)});
-    put(F + 2 * m, C<T>{add(h.r, s0.i), sub(h.i, s0.r)});
+    put_as<Out>(F, a + s3);
+    put_as<Out>(F + m, C<T>{sub(h.r, s0.i), add(h.i, s0.r)});
+    put_as<Out>(F + 2 * m, C<T>{add(h.r, s0.i), sub(h.i, s0.r)});
   }
 
-  template <class T>
+  template <class T, bool In, bool Out>
   static void bfly4(cpx* F, int32_t m, const C<T>* w) {
-    C<T> a = get<T>(F), b = cmul(get<T>(F + m), w[0]);
-    C<T> c = cmul(get<T>(F + 2 * m), w[1]), d = cmul(get<T>(F + 3 * m), w[2]);
+    C<T> a = get_as<T, In>(F), b = cmul(get_as<T, In>(F + m), w[0]);
+    C<T> c = cmul(get_as<T, In>(F + 2 * m), w[1]), d = cmul(get_as<T, In>(F + 3 * m), w[2]);
     core4(a, b, c, d);
-    put(F, a);
-    put(F + m, b);
-    put(F + 2 * m, c);
-    put(F + 3 * m, d);
+    put_as<Out>(F, a);
+    put_as<Out>(F + m, b);
+    put_as<Out>(F + 2 * m, c);
+    put_as<Out>(F + 3 * m, d);
   }
 
-  template <class T>
+  template <class T, bool In, bool Out>
   static void bfly5(cpx* F, int32_t m, const C<T>* w, C<T> ya, C<T> yb) {
-    C<T> s0 = get<T>(F);
-    C<T> s1 = cmul(get<T>(F + m), w[0]);
-    C<T> s2 = cmul(get<T>(F + 2 * m), w[1]);
-    C<T> s3 = cmul(get<T>(F + 3 * m), w[2]);
-    C<T> s4 = cmul(get<T>(F + 4 * m), w[3]);
+    C<T> s0 = get_as<T, In>(F);
+    C<T> s1 = cmul(get_as<T, In>(F + m), w[0]);
+    C<T> s2 = cmul(get_as<T, In>(F + 2 * m), w[1]);
+    C<T> s3 = cmul(get_as<T, In>(F + 3 * m), w[2]);
+    C<T> s4 = cmul(get_as<T, In>(F + 4 * m), w[3]);
     C<T> s7 = s1 + s4, s10 = s1 - s4, s8 = s2 + s3, s9 = s2 - s3;
-    put(F, s0 + s7 + s8);
+    put_as<Out>(F, s0 + s7 + s8);
     C<T> s5 = {add(add(s0.r, mul(s7.r, ya.r)), mul(s8.r, yb.r)),
                add(add(s0.i, mul(s7.i, ya.r)), mul(s8.i, yb.r))};
     C<T> s6 = {add(mul(s10.i, ya.i), mul(s9.i, yb.i)),
                sub(sub(splat<T>(0.0f), mul(s10.r, ya.i)), mul(s9.r, yb.i))};
-    put(F + m, s5 - s6);
-    put(F + 4 * m, s5 + s6);
+    put_as<Out>(F + m, s5 - s6);
+    put_as<Out>(F + 4 * m, s5 + s6);
     C<T> s11 = {add(add(s0.r, mul(s7.r, yb.r)), mul(s8.r, ya.r)),
                 add(add(s0.i, mul(s7.i, yb.r)), mul(s8.i, ya.r))};
     C<T> s12 = {sub(mul(s9.i, ya.i), mul(s10.i, yb.i)), sub(mul(s10.r, yb.i), mul(s9.r, ya.i))};
-    put(F + 2 * m, s11 + s12);
-    put(F + 3 * m, s11 - s12);
+    put_as<Out>(F + 2 * m, s11 + s12);
+    put_as<Out>(F + 3 * m, s11 - s12);
   }
 
   // Any radix, O(p^2) per column.

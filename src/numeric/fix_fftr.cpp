@@ -16,26 +16,6 @@ namespace {
 
 constexpr int64_t kPointers = 3 * sizeof(void*);
 
-// Complex values stored as pairs of words from p on: one (V1) or four (V4), the four
-// in memory order or (rev) in reverse order, so that lane l of a value read from the
-// top end pairs with lane l read from the bottom end.
-template <class V> Cx<V> load_pairs(const int32_t* p, bool rev = false);
-template <> inline Cx<V1> load_pairs<V1>(const int32_t* p, bool) { return {p[0], p[1]}; }
-template <> inline Cx<V4> load_pairs<V4>(const int32_t* p, bool rev) {
-  const L::i32x4x2 x = L::load_deinterleave2(p);
-  if (rev) return {L::reverse(x.val[0]), L::reverse(x.val[1])};
-  return {x.val[0], x.val[1]};
-}
-inline void store_pairs(int32_t* p, Cx<V1> v, bool = false) {
-  p[0] = v.r;
-  p[1] = v.i;
-}
-inline void store_pairs(int32_t* p, Cx<V4> v, bool rev = false) {
-  L::i32x4x2 x;
-  x.val[0] = rev ? L::reverse(v.r) : v.r;
-  x.val[1] = rev ? L::reverse(v.i) : v.i;
-  L::store_interleave2(p, x);
-}
 template <class V> constexpr ptrdiff_t kWidth = sizeof(V) / sizeof(int32_t);
 
 inline int32_t* words(cpx* p) { return &p->r; }

@@ -3,6 +3,7 @@
 // and the rounding of every sum.
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "dyx_numeric.h"
 #include "platform/lanes.h"

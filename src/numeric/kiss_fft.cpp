@@ -57,8 +57,9 @@ void plan_of(const kiss_fft_state* st, Plan& plan) {
 }
 
 // fout = transform of fin (stride s) in the state's direction. A radix above 17 is
-// reported once per block of its pass, and the pass is skipped.
-void transform(const kiss_fft_state* st, const cpx* fin, ptrdiff_t s, cpx* fout) {
+// reported once per block of its pass, and the pass is skipped. On x86-64 a build
+// with AVX2 encodings is chosen at load time where the CPU has it (same bits).
+DYX_AVX2_CLONES [[gnu::flatten]] void transform(const kiss_fft_state* st, const cpx* fin, ptrdiff_t s, cpx* fout) {
   Plan plan;
   plan_of(st, plan);
   int64_t blocks = 1;
@@ -76,7 +77,7 @@ void transform(const kiss_fft_state* st, const cpx* fin, ptrdiff_t s, cpx* fout)
 
 // The real layer, N = 2m samples: complex transform into the scratch, then split
 // into bins at freqdata + 2k + off.
-void real_forward(kiss_fftr_state* st, const float* timedata, float* freqdata, int off) {
+DYX_AVX2_CLONES [[gnu::flatten]] void real_forward(kiss_fftr_state* st, const float* timedata, float* freqdata, int off) {
   cpx* z = reinterpret_cast<cpx*>(st->tmpbuf);
   transform(st->substate, reinterpret_cast<const cpx*>(timedata), 1, z);
   split_real(z, st->substate->nfft, reinterpret_cast<const cpx*>(st->super_twiddles), freqdata, off);
@@ -84,7 +85,7 @@ void real_forward(kiss_fftr_state* st, const float* timedata, float* freqdata, i
 
 // Merge into the scratch (every bin read before anything is written), then the
 // complex transform into the samples.
-void real_inverse(kiss_fftr_state* st, const float* freqdata, int off, float* timedata) {
+DYX_AVX2_CLONES [[gnu::flatten]] void real_inverse(kiss_fftr_state* st, const float* freqdata, int off, float* timedata) {
   cpx* z = reinterpret_cast<cpx*>(st->tmpbuf);
   merge_real<false>(freqdata, off, st->substate->nfft,
                     reinterpret_cast<const cpx*>(st->super_twiddles), z);

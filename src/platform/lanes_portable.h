@@ -366,13 +366,24 @@ inline i16x4 narrow_i16_wrap(i32x4 a) {
 inline void transpose4x4(f32x4 (&r)[4]) { transpose4x4_lanes(r); }
 inline void transpose4x4(i32x4 (&r)[4]) { transpose4x4_lanes(r); }
 
+// Lane by lane: the cross product rounded first, then one fused step.
 inline f32x4x2 cmul(f32x4x2 a, f32x4x2 b) {
-  return f32x4x2{{fmla(neg(mul(a.val[1], b.val[1])), a.val[0], b.val[0]),
-                  fmla(mul(a.val[1], b.val[0]), a.val[0], b.val[1])}};
+  f32x4x2 r;
+  for (int l = 0; l < 4; ++l) {
+    const float ar = a.val[0][l], ai = a.val[1][l], br = b.val[0][l], bi = b.val[1][l];
+    r.val[0][l] = arm::fmla(-(ai * bi), ar, br);
+    r.val[1][l] = arm::fmla(ai * br, ar, bi);
+  }
+  return r;
 }
 inline f32x4x2 cmul_conj(f32x4x2 a, f32x4x2 b) {
-  return f32x4x2{{fmla(mul(a.val[1], b.val[1]), a.val[0], b.val[0]),
-                  fmla(neg(mul(a.val[0], b.val[1])), a.val[1], b.val[0])}};
+  f32x4x2 r;
+  for (int l = 0; l < 4; ++l) {
+    const float ar = a.val[0][l], ai = a.val[1][l], br = b.val[0][l], bi = b.val[1][l];
+    r.val[0][l] = arm::fmla(ai * bi, ar, br);
+    r.val[1][l] = arm::fmla(-(ar * bi), ai, br);
+  }
+  return r;
 }
 
 inline float sum_lanes_in_order(f32x4 v) { return ((v[0] + v[1]) + v[2]) + v[3]; }

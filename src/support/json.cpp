@@ -1,7 +1,8 @@
 // The JSON reader: a single pass over the text that builds the tree as it goes.
 // Containers are opened and closed without recursion: the container being filled
 // is the current one, and its parent link leads back out when it closes. Freeing
-// walks the tree the same way, so neither depends on the depth of the stack.
+// keeps its work list in the parent links too, so neither depends on the depth of
+// the call stack.
 #include <langinfo.h>
 
 #include <bit>
@@ -185,7 +186,7 @@ class Pending {
       const size_t take = n < used_ ? n : used_;
       used_ -= take;
       n -= take;
-      memcpy(block + n, top_->items + used_, take * sizeof(json_value_t*));
+      for (size_t i = 0; i < take; ++i) block[n + i] = top_->items[used_ + i];
     }
     return true;
   }
@@ -228,38 +229,33 @@ json_value_t* new_value(json_type_t type) {
   return v;
 }
 
-// The last member or element of v, taken out of its container (the member's name is
-// freed), or null when v holds nothing more.
-json_value_t* take_last_child(json_value_t* v) {
-  if (v->type == JSON_OBJ && v->data.object && v->data.object->count != 0) {
-    json_obj_t* o = v->data.object;
-    --o->count;
-    free(o->names[o->count]);
-    return o->values[o->count];
+// An empty object or array and its record. The records are zero-filled field by
+// field: malloc serves small blocks from the allocator's per-thread cache, calloc
+// does not.
+inline json_value_t* new_object() {
+  json_value_t* v = new_value(JSON_OBJ);
+  json_obj_t* o = static_cast<json_obj_t*>(malloc(sizeof(json_obj_t)));
+  if (!v || !o) {
+    free(v);
+    free(o);
+    return nullptr;
   }
-  if (v->type == JSON_ARRAY && v->data.array && v->data.array->count != 0) {
-    json_array_t* a = v->data.array;
-    return a->items[--a->count];
-  }
-  return nullptr;
+  *o = json_obj_t{v, nullptr, nullptr, nullptr, nullptr, 0, 0, 0};
+  v->data.object = o;
+  return v;
 }
 
-// Frees what v owns besides its children, then v.
-void free_node(json_value_t* v) {
-  if (v->type == JSON_OBJ && v->data.object) {
-    json_obj_t* o = v->data.object;
-    free(o->slots);
-    free(o->names);
-    free(o->values);
-    free(o->hashes);
-    free(o);
-  } else if (v->type == JSON_ARRAY && v->data.array) {
-    free(v->data.array->items);
-    free(v->data.array);
-  } else if (v->type == JSON_STRING) {
-    free(v->data.string);
+inline json_value_t* new_array() {
+  json_value_t* v = new_value(JSON_ARRAY);
+  json_array_t* a = static_cast<json_array_t*>(malloc(sizeof(json_array_t)));
+  if (!v || !a) {
+    free(v);
+    free(a);
+    return nullptr;
   }
-  free(v);
+  *a = json_array_t{v, nullptr, 0, 0};
+  v->data.array = a;
+  return v;
 }
 
 // The locale's white space, as isspace gives it; glibc's classification table is
@@ -392,12 +388,17 @@ const char* fast_number(const char* p, double* out) {
   uint64_t m = 0;
   int digits = 0;
   int scale = 0;
-  for (; is_digit(*q); ++q, ++digits) m = m * 10 + uint64_t(*q - '0');
+  for (; is_digit(*q); ++q) {
+    if (++digits > 15) return nullptr;
+    m = m * 10 + uint64_t(*q - '0');
+  }
   if (*q == '.') {
     if (!is_digit(q[1])) return nullptr;
-    for (++q; is_digit(*q); ++q, ++digits, --scale) m = m * 10 + uint64_t(*q - '0');
+    for (++q; is_digit(*q); ++q, --scale) {
+      if (++digits > 15) return nullptr;
+      m = m * 10 + uint64_t(*q - '0');
+    }
   }
-  if (digits > 15) return nullptr;
   if (*q == 'e' || *q == 'E') {
     const char* r = q + 1;
     const bool down = *r == '-';
@@ -478,12 +479,12 @@ json_value_t* parse_scalar(const char** pp, const char* end, bool dot_radix) {
     default: {
       if (*p != '-' && !is_digit(*p)) return nullptr;
       double d;
-      const char* end = parse_number(p, dot_radix, &d);
-      if (!end) return nullptr;
+      const char* after = parse_number(p, dot_radix, &d);
+      if (!after) return nullptr;
       v = new_value(JSON_NUMBER);
       if (!v) return nullptr;
       v->data.number = d;
-      p = end;
+      p = after;
       break;
     }
   }
@@ -513,7 +514,7 @@ json_value_t* parse_text(const char* p, const char* end) {
     json_value_t* v;
     const bool container = *p == '{' || *p == '[';
     if (container) {
-      v = *p == '{' ? json_value_init_obj() : json_value_init_array();
+      v = *p == '{' ? new_object() : new_array();
       ++p;
     } else {
       v = parse_scalar(&p, end, dot_radix);
@@ -590,33 +591,9 @@ fail:
 
 extern "C" {
 
-DYX_API json_value_t* json_value_init_obj(void) {
-  json_value_t* v = static_cast<json_value_t*>(calloc(1, sizeof(json_value_t)));
-  json_obj_t* o = static_cast<json_obj_t*>(calloc(1, sizeof(json_obj_t)));
-  if (!v || !o) {
-    free(v);
-    free(o);
-    return nullptr;
-  }
-  v->type = JSON_OBJ;
-  v->data.object = o;
-  o->owner = v;
-  return v;
-}
+DYX_API json_value_t* json_value_init_obj(void) { return new_object(); }
 
-DYX_API json_value_t* json_value_init_array(void) {
-  json_value_t* v = static_cast<json_value_t*>(calloc(1, sizeof(json_value_t)));
-  json_array_t* a = static_cast<json_array_t*>(calloc(1, sizeof(json_array_t)));
-  if (!v || !a) {
-    free(v);
-    free(a);
-    return nullptr;
-  }
-  v->type = JSON_ARRAY;
-  v->data.array = a;
-  a->owner = v;
-  return v;
-}
+DYX_API json_value_t* json_value_init_array(void) { return new_array(); }
 
 DYX_API json_value_t* dyx_json_parse_string(const char* text) {
   if (!text) return nullptr;
@@ -691,20 +668,39 @@ DYX_API json_value_t* dyx_json_array_get_value(const json_array_t* array, uint32
 
 DYX_API void dyx_json_value_free(json_value_t* value) {
   if (!value) return;
-  // Depth first from the last child; each child's parent link is set on the way
-  // down, so the walk needs no stack and stops above value.
+  // Parents before children, the values still to free on a stack threaded through
+  // their parent links: no call stack, and a container's own blocks, the largest of
+  // a tree, go back to the allocator before the many small ones beneath them (a
+  // large block freed after them would make the allocator merge them all first).
   value->parent = nullptr;
-  json_value_t* v = value;
-  while (v) {
-    json_value_t* child = take_last_child(v);
-    if (child) {
-      child->parent = v;
-      v = child;
-      continue;
+  json_value_t* todo = value;
+  while (todo) {
+    json_value_t* v = todo;
+    todo = v->parent;
+    if (v->type == JSON_OBJ && v->data.object) {
+      json_obj_t* o = v->data.object;
+      for (uint32_t i = o->count; i-- > 0;) {
+        free(o->names[i]);
+        o->values[i]->parent = todo;
+        todo = o->values[i];
+      }
+      free(o->slots);
+      free(o->names);
+      free(o->values);
+      free(o->hashes);
+      free(o);
+    } else if (v->type == JSON_ARRAY && v->data.array) {
+      json_array_t* a = v->data.array;
+      for (uint32_t i = a->count; i-- > 0;) {
+        a->items[i]->parent = todo;
+        todo = a->items[i];
+      }
+      free(a->items);
+      free(a);
+    } else if (v->type == JSON_STRING) {
+      free(v->data.string);
     }
-    json_value_t* up = v->parent;
-    free_node(v);
-    v = up;
+    free(v);
   }
 }
 

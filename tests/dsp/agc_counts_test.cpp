@@ -29,7 +29,8 @@ tambrelAgcParam param(int32_t frm_num) {
 // among them, with no message of its own.
 TEST(AgcCounts, InitRefusesArraysPastInt32Max) {
   constexpr int32_t kMost = 178956970;  // 4 * (3 * kMost + 1) = INT32_MAX - 3
-  const std::string m68 = "LOG (tambrel_agc_init(): ,68), Error in agc init frm_num must > 1 && < 0\n";
+  const std::string m68 =
+      "LOG (tambrel_agc_init(): ,68), Error in agc init frm_num must > 1 && < 0\n";
   struct Case {
     int32_t frame_len, frm_num;
     std::string log;

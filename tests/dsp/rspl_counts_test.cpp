@@ -30,9 +30,10 @@ size_t strided_bytes(size_t n) { return ((n - 1) * size_t(kStride) + 1) * sizeof
 
 // x at the stride in a read-only span.
 struct StridedIn : HugeSpan {
-  explicit StridedIn(const std::vector<int16_t>& x) : HugeSpan(strided_bytes(x.size()), Kind::kReadOnly) {
+  explicit StridedIn(const std::vector<int16_t>& x)
+      : HugeSpan(strided_bytes(x.size()), Kind::kReadOnly) {
     if (!ok()) return;
-    for (size_t k = 0; k < x.size(); ++k) put(k * kStride * sizeof(int16_t), &x[k], sizeof(int16_t));
+    for (size_t k = 0; k < x.size(); ++k) put(k * kStride * 2, &x[k], 2);
     seal();
   }
   const int16_t* at() const { return data<int16_t>(); }
@@ -60,25 +61,23 @@ TEST(RsplCounts, StridedStagesPastIndexTwoToThe31) {
   std::vector<int32_t> init(32);
   for (auto& v : init) v = static_cast<int32_t>(rng()) >> 4;
 
+  // A call on (16-bit input, 16-bit output, 32-bit words, state, stride).
+  using I = const int16_t*;
+  using O = int16_t*;
+  using W = int32_t*;
   struct Case {
     const char* name;
     size_t writes;  // strided output samples (the inputs: up to all six of x)
     size_t ints;    // 32-bit words on the plain side
-    void (*call)(const int16_t* in, int16_t* out, int32_t* ints, int32_t* state, int stride);
+    void (*call)(I in, O out, W ints, W state, int stride);
   };
   const Case cases[] = {
-      {"up2short2int", 0, 10,
-       [](const int16_t* in, int16_t*, int32_t* w, int32_t* s, int st) { rspl_up2short2int(in, 5, w, s, st); }},
-      {"up2int2short", 6, 3,
-       [](const int16_t*, int16_t* out, int32_t* w, int32_t* s, int st) { rspl_up2int2short(w, 3, out, s, st); }},
-      {"upspl", 10, 0,
-       [](const int16_t* in, int16_t* out, int32_t*, int32_t* s, int st) { rspl_upspl(s, in, out, 10, st); }},
-      {"lp2short2int", 0, 6,
-       [](const int16_t* in, int16_t*, int32_t* w, int32_t* s, int st) { rspl_lp2short2int(in, 6, w, s, st); }},
-      {"lp2int2short", 6, 12,
-       [](const int16_t*, int16_t* out, int32_t* w, int32_t* s, int st) { rspl_lp2int2short(w, 12, out, s, st); }},
-      {"downspl", 3, 0,
-       [](const int16_t* in, int16_t* out, int32_t*, int32_t* s, int st) { rspl_downspl(s, in, out, 3, st); }},
+      {"up2short2int", 0, 10, [](I in, O, W w, W s, int st) { rspl_up2short2int(in, 5, w, s, st); }},
+      {"up2int2short", 6, 3, [](I, O out, W w, W s, int st) { rspl_up2int2short(w, 3, out, s, st); }},
+      {"upspl", 10, 0, [](I in, O out, W, W s, int st) { rspl_upspl(s, in, out, 10, st); }},
+      {"lp2short2int", 0, 6, [](I in, O, W w, W s, int st) { rspl_lp2short2int(in, 6, w, s, st); }},
+      {"lp2int2short", 6, 12, [](I, O out, W w, W s, int st) { rspl_lp2int2short(w, 12, out, s, st); }},
+      {"downspl", 3, 0, [](I in, O out, W, W s, int st) { rspl_downspl(s, in, out, 3, st); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -80,11 +80,13 @@ inline std::vector<float> random_floats(size_t n, uint32_t seed) {
   return v;
 }
 
-// 1 ... 64 and the longer lengths that the float transforms are checked at.
+// 1 ... 64 and the longer lengths that the float transforms are checked at (112 and
+// 224 = 16 * 7 and 32 * 7: two radices 4 innermost beside a generic one).
 inline std::vector<int> lengths() {
   std::vector<int> v;
   for (int n = 1; n <= 64; ++n) v.push_back(n);
-  for (int n : {96, 100, 121, 128, 240, 256, 257, 480, 512, 1000, 1024, 4096}) v.push_back(n);
+  for (int n : {96, 100, 112, 121, 128, 224, 240, 256, 257, 480, 512, 1000, 1024, 4096})
+    v.push_back(n);
   return v;
 }
 

@@ -3,9 +3,6 @@
 // with guard bytes around the image, and one image of nearly INT32_MAX bytes that
 // ends at an inaccessible page.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +13,7 @@
 #include "dyx_decrypt.h"
 #include "testing/alloc_hook.h"
 #include "testing/guarded.h"
+#include "testing/huge_span.h"
 #include "testing/stderr_capture.h"
 
 namespace {
@@ -186,14 +184,10 @@ TEST(Decrypt, SizesOutsideTheLimits) {
 // Nearly INT32_MAX bytes that end at an inaccessible page: only the last bytes are
 // reversed and XORed, so only those pages are touched.
 TEST(Decrypt, ImageNearInt32Max) {
-  const size_t page = size_t(sysconf(_SC_PAGESIZE));
   const int total = INT32_MAX - 5;
-  const size_t span = (size_t(total) + page - 1) / page * page;
-  uint8_t* base = static_cast<uint8_t*>(
-      mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
-  ASSERT_NE(base, MAP_FAILED);
-  ASSERT_EQ(mprotect(base + span, page, PROT_NONE), 0);
-  uint8_t* image = base + (span - size_t(total));
+  HugeSpan span(size_t(total), HugeSpan::Kind::kSparse);
+  REQUIRE_SPAN(span);
+  uint8_t* image = span.data();
   constexpr int kWin = 64;
   uint8_t* win = image + (total - kWin);
   for (int i = 0; i < kWin; ++i) win[i] = uint8_t(i + 1);
@@ -211,7 +205,6 @@ TEST(Decrypt, ImageNearInt32Max) {
   EXPECT_EQ(out.take(), kSuccess);
   EXPECT_EQ(std::vector<uint8_t>(win, win + kWin), want);
   EXPECT_EQ(image[0], 0);
-  munmap(base, span + page);
 }
 
 // A reversal pass whose scratch block cannot be allocated reports it and leaves its

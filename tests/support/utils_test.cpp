@@ -1,15 +1,13 @@
 // Date texts in a zone at UTC and in one with daylight saving, short texts against
 // an inaccessible page, ASCII lower-casing and decimal digits.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 
 #include "dyx_utils.h"
+#include "testing/page_end.h"
 
 namespace {
 
@@ -20,17 +18,9 @@ void set_zone(const char* tz) {
 
 // A copy of a text whose NUL is the last byte before an inaccessible page.
 struct AtPageEnd {
-  size_t page = size_t(sysconf(_SC_PAGESIZE));
-  char* base;
+  dyxtest::PageEnd mem;
   char* text;
-  explicit AtPageEnd(const std::string& s) {
-    base = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    EXPECT_NE(base, MAP_FAILED);
-    mprotect(base + page, page, PROT_NONE);
-    text = base + page - s.size() - 1;
-    std::memcpy(text, s.c_str(), s.size() + 1);
-  }
-  ~AtPageEnd() { munmap(base, 2 * page); }
+  explicit AtPageEnd(const std::string& s) : mem(s.size() + 1), text(mem.place_text(s.c_str(), s.size())) {}
 };
 
 TEST(Utils, DatesAsStandardTime) {
