@@ -63,29 +63,22 @@ float plain_mean(const float* x, int start, int end) {
   return s / static_cast<float>(end - start + 1);
 }
 
+// Element k into the sums of lane k mod 2.
+inline void plain_dot_step(const float* x, const float* y, float& re, float& im) {
+  re = std::fma(x[0], y[0], re);
+  re = std::fma(-x[1], y[1], re);
+  im = std::fma(x[0], y[1], im);
+  im = std::fma(x[1], y[0], im);
+}
+
 DYX_FMA_CLONES void plain_dot(const float* a, const float* b, float* out, int n) {
   float re0 = 0.0f, im0 = 0.0f, re1 = 0.0f, im1 = 0.0f;
   int k = 0;
   for (; k + 2 <= n; k += 2) {
-    const float* x = a + 2 * k;
-    const float* y = b + 2 * k;
-    re0 = std::fma(x[0], y[0], re0);
-    re0 = std::fma(-x[1], y[1], re0);
-    im0 = std::fma(x[0], y[1], im0);
-    im0 = std::fma(x[1], y[0], im0);
-    re1 = std::fma(x[2], y[2], re1);
-    re1 = std::fma(-x[3], y[3], re1);
-    im1 = std::fma(x[2], y[3], im1);
-    im1 = std::fma(x[3], y[2], im1);
+    plain_dot_step(a + 2 * k, b + 2 * k, re0, im0);
+    plain_dot_step(a + 2 * k + 2, b + 2 * k + 2, re1, im1);
   }
-  if (k < n) {
-    const float* x = a + 2 * k;
-    const float* y = b + 2 * k;
-    re0 = std::fma(x[0], y[0], re0);
-    re0 = std::fma(-x[1], y[1], re0);
-    im0 = std::fma(x[0], y[1], im0);
-    im0 = std::fma(x[1], y[0], im0);
-  }
+  if (k < n) plain_dot_step(a + 2 * k, b + 2 * k, re0, im0);
   out[0] = re0 + re1;
   out[1] = im0 + im1;
 }
@@ -162,7 +155,8 @@ void dot(benchmark::State& state) {
 template <void (*F)(const float*, const float*, float*, int, int, int), int Floats>
 void matrix(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const std::vector<float> A = random_floats(Floats * n * n, 3), B = random_floats(Floats * n * n, 4);
+  const std::vector<float> A = random_floats(Floats * n * n, 3),
+                           B = random_floats(Floats * n * n, 4);
   std::vector<float> C(Floats * n * n);
   for (auto _ : state) {
     F(A.data(), B.data(), C.data(), n, n, n);

@@ -29,7 +29,8 @@ void level_frame(void) {
     mean_abs = DYX_VecSum_int16(left, LEVEL_FRAME) / LEVEL_FRAME;
     db = DYX_Gain2DBPeak(mean_abs / 32767.0f);
     push_Float2Dbuffer(&history, &db);
-    if (f % 100 == 99) printf("  %d s: %.1f dB\n", (f + 1) / 100, (double)mean_Float2Dbuffer(&history)[0]);
+    if (f % 100 == 99)
+      printf("  %d s: %.1f dB\n", (f + 1) / 100, (double)mean_Float2Dbuffer(&history)[0]);
   }
   Adjust_Single_Slew_Neon(ramp_in, ramp_out, 8, 0.0f, 0.125f);
   printf("  ramp of 1/8 steps: %.3f ... %.3f\n", (double)ramp_out[0], (double)ramp_out[7]);

@@ -63,7 +63,8 @@ float DYX_VecSum_int16(const int16_t* x, int n) {
   // At most 8191 elements of at most 32768 per lane: no lane sum, nor their total,
   // leaves the int32 range.
   L::i32x4 lanes = L::dup(int32_t{0});
-  for (int64_t k = 0; k < q; k += 4) lanes = L::add(lanes, L::abs(L::widen_i16(L::load_i16x4(x + k))));
+  for (int64_t k = 0; k < q; k += 4)
+    lanes = L::add(lanes, L::abs(L::widen_i16(L::load_i16x4(x + k))));
   float s = static_cast<float>(L::sum_lanes(lanes));
   for (int64_t k = q; k < n; ++k) s += static_cast<float>(std::abs(static_cast<int32_t>(x[k])));
   return s;

@@ -30,7 +30,8 @@ namespace {
 // Columns j ... j + 4G - 1 of one row of the real product: a is the row of A, b
 // points at B[0][j], n is the row length of B.
 template <int G>
-[[gnu::always_inline]] inline void real_groups(const float* a, const float* b, float* c, int64_t K, ptrdiff_t n) {
+[[gnu::always_inline]] inline void real_groups(const float* a, const float* b, float* c, int64_t K,
+                                               ptrdiff_t n) {
   L::f32x4 s[G];
   for (int g = 0; g < G; ++g) s[g] = L::dup(0.0f);
   for (int64_t k = 0; k < K; ++k) {
@@ -43,8 +44,8 @@ template <int G>
 
 // The last r (1 to 3) columns: plain steps up to the last multiple of four values of
 // k, fused steps for the rest.
-[[gnu::always_inline]] inline void real_remaining(const float* a, const float* b, float* c, int64_t K, ptrdiff_t n,
-                           int r) {
+[[gnu::always_inline]] inline void real_remaining(const float* a, const float* b, float* c,
+                                                  int64_t K, ptrdiff_t n, int r) {
   const int64_t plain = K >= 4 ? K & ~int64_t{3} : 0;
   L::f32x4 s = L::dup(0.0f);
   for (int64_t k = 0; k < plain; ++k) s = L::add(s, L::mul(L::dup(a[k]), load_part(b + k * n, r)));
@@ -57,7 +58,8 @@ template <int G>
 //   re += rnd(ar*br); im += rnd(ar*bi); re -/+= rnd(ai*bi); im +/-= rnd(ai*br)
 // with - and + for A, + and - for conj(A). a, b and c point at complex elements.
 template <bool Conj, int G>
-[[gnu::always_inline]] inline void complex_groups(const float* a, const float* b, float* c, int64_t K, ptrdiff_t n) {
+[[gnu::always_inline]] inline void complex_groups(const float* a, const float* b, float* c,
+                                                  int64_t K, ptrdiff_t n) {
   L::f32x4 re[G], im[G];
   for (int g = 0; g < G; ++g) re[g] = im[g] = L::dup(0.0f);
   for (int64_t k = 0; k < K; ++k) {
@@ -81,7 +83,8 @@ template <bool Conj, int G>
 
 // One pair of columns: the same steps in lanes 0 and 1.
 template <bool Conj>
-[[gnu::always_inline]] inline void complex_pair(const float* a, const float* b, float* c, int64_t K, ptrdiff_t n) {
+[[gnu::always_inline]] inline void complex_pair(const float* a, const float* b, float* c, int64_t K,
+                                                ptrdiff_t n) {
   L::f32x4 re = L::dup(0.0f), im = L::dup(0.0f);
   for (int64_t k = 0; k < K; ++k) {
     const L::f32x4 ar = L::dup(a[2 * k]), ai = L::dup(a[2 * k + 1]);
@@ -104,7 +107,8 @@ template <bool Conj>
 }
 
 template <bool Conj>
-[[gnu::always_inline]] inline void complex_product(const float* A, const float* B, float* C, int M, int K, int N) {
+[[gnu::always_inline]] inline void complex_product(const float* A, const float* B, float* C, int M,
+                                                   int K, int N) {
   if (M <= 0 || N <= 0) return;
   const int64_t k_count = K > 0 ? K : 0;
   for (int64_t i = 0; i < M; ++i) {
@@ -134,7 +138,8 @@ template <bool Conj>
 }
 
 template <bool Sub>
-[[gnu::always_inline]] inline void elementwise(const float* A, const float* B, float* C, int rows, int cols) {
+[[gnu::always_inline]] inline void elementwise(const float* A, const float* B, float* C, int rows,
+                                               int cols) {
   if (rows <= 0 || cols <= 0) return;
   const int64_t count = static_cast<int64_t>(rows) * cols;
   const int64_t q = count >= 4 ? count & ~int64_t{3} : 0;

@@ -66,7 +66,8 @@ TEST(Complex, DivisionFloor) {
   // above the double) is divided.
   float b[2] = {0.0f, 0.0f};
   for (float br = 1e-5f; b[0] == 0.0f; br = std::nextafter(br, 0.0f)) {
-    const float rest = std::sqrt(static_cast<float>(1e-10 - static_cast<double>(br) * static_cast<double>(br)));
+    const float rest =
+        std::sqrt(static_cast<float>(1e-10 - static_cast<double>(br) * static_cast<double>(br)));
     for (float bi : {rest, std::nextafter(rest, 0.0f), std::nextafter(rest, 1.0f)})
       if (std::fma(br, br, bi * bi) == 1e-10f) b[0] = br, b[1] = bi;
   }

@@ -27,9 +27,11 @@ TEST(Matrix, RemainingColumnsFuseTheirLastTerms) {
   ZQ_MATRIX_MULTI_F(A.data(), B.data(), C.data(), 2, 3, 5);
   for (int i = 0; i < 2; ++i) {
     const float* a = A.data() + 3 * i;
-    EXPECT_EQ(bits(C[5 * i + 4]), bits(std::fma(a[2], B[14], std::fma(a[1], B[9], std::fma(a[0], B[4], 0.0f)))));
+    EXPECT_EQ(bits(C[5 * i + 4]),
+              bits(std::fma(a[2], B[14], std::fma(a[1], B[9], std::fma(a[0], B[4], 0.0f)))));
     for (int j = 0; j < 4; ++j)
-      EXPECT_EQ(bits(C[5 * i + j]), bits(((0.0f + a[0] * B[j]) + a[1] * B[5 + j]) + a[2] * B[10 + j]));
+      EXPECT_EQ(bits(C[5 * i + j]),
+                bits(((0.0f + a[0] * B[j]) + a[1] * B[5 + j]) + a[2] * B[10 + j]));
   }
   EXPECT_TRUE(C.guards_intact());
   // M = 1, K = 2, N = 5 with A = (1, 1 + 2^-12) and every column (-1, 1 + 2^-12): the
@@ -111,7 +113,8 @@ TEST(Matrix, ProductsMatchTheModelsOnEveryShape) {
     matrix_model::multi(A.data(), B.data(), want.data(), s.M, s.K, s.N);
     ZQ_MATRIX_MULTI_F(A.data(), B.data(), got.data(), s.M, s.K, s.N);
     for (int t = 0; t < s.M * s.N; ++t)
-      ASSERT_TRUE(same(got[t], want[t])) << "real " << s.M << "x" << s.K << "x" << s.N << " at " << t;
+      ASSERT_TRUE(same(got[t], want[t]))
+          << "real " << s.M << "x" << s.K << "x" << s.N << " at " << t;
     EXPECT_TRUE(got.guards_intact());
     for (bool conj : {false, true}) {
       auto f = conj ? ZQ_COMPLEX_MATRIX_CONJ_MULTI_F : ZQ_COMPLEX_MATRIX_MULTI_F;

@@ -24,14 +24,16 @@ class EdgeMapping {
     const size_t bytes = static_cast<size_t>(count) * sizeof(T);
     const size_t span = (bytes + kBlock - 1) / kBlock * kBlock;
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    void* base = mmap(nullptr, span + page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* base =
+        mmap(nullptr, span + page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED) return;
     base_ = static_cast<char*>(base);
     map_len_ = span + page;
     fd_ = memfd_create("edge_mapping", 0);
     if (fd_ < 0 || ftruncate(fd_, kBlock) != 0) return;
     for (size_t off = 0; off < span; off += kBlock) {
-      void* p = mmap(base_ + off, kBlock, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd_, 0);
+      void* p = mmap(base_ + off, kBlock, PROT_READ | PROT_WRITE,
+                     MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd_, 0);
       if (p == MAP_FAILED) return;
     }
     block_ = reinterpret_cast<T*>(base_);
