@@ -7,8 +7,9 @@
 // span holds after a call is the last write to each tile offset. A sparse span is
 // private MAP_NORESERVE memory for calls that write a few scattered values, and for
 // small inputs placed against the end: each page written is committed. Each span has
-// several GiB of inaccessible pages in front of it, so that an access past the end, or
-// one whose offset wrapped below the start, faults on every build.
+// inaccessible pages in front of it, several GiB of them for spans of 1 GiB or more,
+// so that an access past the end, or one whose offset wrapped below the start, faults
+// on every build.
 #pragma once
 
 #include <sys/mman.h>
@@ -29,11 +30,12 @@ class HugeSpan {
   HugeSpan(size_t bytes, Kind kind) : bytes_(bytes) {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const size_t span = (bytes + page - 1) / page * page;
-    total_ = kFront + span + kBack;
+    front_ = bytes >= kLarge ? kWrapFront : kBack;
+    total_ = front_ + span + kBack;
     void* r = mmap(nullptr, total_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (r == MAP_FAILED) return;
     base_ = static_cast<uint8_t*>(r);
-    uint8_t* first = base_ + kFront;  // first page of the span
+    uint8_t* first = base_ + front_;  // first page of the span
     uint8_t* end = first + span;
     begin_ = end - bytes;
     if (kind != Kind::kWritable) {
@@ -99,11 +101,15 @@ class HugeSpan {
   }
   // Makes a read-only span read-only: a write to it faults from here on.
   void seal() {
-    if (read_only_) mprotect(base_ + kFront, total_ - kFront - kBack, PROT_READ);
+    if (read_only_) mprotect(base_ + front_, total_ - front_ - kBack, PROT_READ);
   }
 
  private:
-  static constexpr size_t kFront = size_t{9} << 30;  // an int32 index wrap stays in here
+  // In front of a span of kLarge bytes or more, where an int32 index can wrap, the
+  // wrapped offsets stay in kWrapFront; smaller spans (and emulators, which pay for
+  // every page reserved) get kBack.
+  static constexpr size_t kLarge = size_t{1} << 30;
+  static constexpr size_t kWrapFront = size_t{9} << 30;
   static constexpr size_t kBack = size_t{1} << 16;
 
   void release() {
@@ -115,6 +121,7 @@ class HugeSpan {
   }
 
   size_t bytes_ = 0;
+  size_t front_ = 0;
   size_t total_ = 0;
   uint8_t* base_ = nullptr;
   uint8_t* begin_ = nullptr;
