@@ -1,6 +1,6 @@
 # make        installs what is missing, builds build/libtambrel_common.so, runs the example
 # make check  every test: native, native under ASan+UBSan, x86-64 baseline and
-#             aarch64 under qemu
+#             aarch64 under qemu, and a minute of fuzzing the JSON reader
 # make bench  builds the benchmarks (not run by CI)
 # make install PREFIX=/usr/local  installs the library, its headers, tambrel_common.pc
 #             and the CMake package (find_package(tambrel_common): tambrel::common)
@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 CMAKE_GEN = -G Ninja
 CTEST = ctest --output-on-failure -j $(JOBS)
 
-.PHONY: all deps build example install abi-dump check check-native check-asan check-baseline check-aarch64 bench clean
+.PHONY: all deps build example install abi-dump check check-native check-asan check-baseline check-aarch64 check-fuzz bench clean
 
 all: example
 
@@ -33,6 +33,7 @@ check: deps
 	$(MAKE) --no-print-directory check-asan || status=1; \
 	$(MAKE) --no-print-directory check-baseline || status=1; \
 	$(MAKE) --no-print-directory check-aarch64 || status=1; \
+	$(MAKE) --no-print-directory check-fuzz || status=1; \
 	exit $$status
 
 check-native:
@@ -79,10 +80,23 @@ abi-dump: deps
 	cmake --build build-aarch64 -j $(JOBS) --target tambrel_common
 	sh tests/abi/abi_check.sh build-aarch64/libtambrel_common.so aarch64 --update
 
+# libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer on the JSON reader,
+# seeded with the conformance corpus; any crash, leak, timeout or broken invariant fails.
+FUZZ_SECONDS ?= 60
+check-fuzz:
+	@echo "==== fuzzing dyx_json_parse_string for $(FUZZ_SECONDS) s (libFuzzer, ASan+UBSan) ===="
+	mkdir -p build-fuzz/corpus
+	clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+	  -fwrapv -ffp-contract=off -Iinclude -Isrc \
+	  tests/support/json_fuzz.cpp src/support/json.cpp -o build-fuzz/json_fuzz
+	cd build-fuzz && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ./json_fuzz \
+	  -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+	  -print_final_stats=1 corpus ../tests/support/data/json/test_parsing
+
 bench:
 	DEPS_BENCH=1 ./scripts/deps
 	cmake -S . -B build-bench $(CMAKE_GEN) -DDYX_TESTS=OFF -DDYX_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 
 clean:
-	rm -rf build build-check build-asan build-baseline build-aarch64 build-bench
+	rm -rf build build-check build-asan build-baseline build-aarch64 build-fuzz build-bench

@@ -6,5 +6,7 @@ int main(void) {
   filter_frame();
   agc_frame();
   resample_frame();
+  feature_frame();
+  level_frame();
   return 0;
 }

@@ -18,5 +18,10 @@ void filter_frame(void);
 void agc_frame(void);
 /* 16 kHz to 48 kHz and back on the stereo test signal, with the round trip's error. */
 void resample_frame(void);
+/* Log mel energies of the left channel, 40 per 512-sample frame every 10 ms. */
+void feature_frame(void);
+/* Levels of the left channel in dB, 10 ms frames averaged over each second by the
+   frame history, with a gain ramp and a complex product. */
+void level_frame(void);
 
 #endif

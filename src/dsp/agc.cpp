@@ -20,6 +20,12 @@ namespace {
 constexpr float kLn2 = std::bit_cast<float>(0x3F317218u);      // 0.6931472
 constexpr float kGainFloor = std::bit_cast<float>(0x3A83126Fu); // 0.001
 constexpr float kStartupStep = 16.0f;                           // ms counted per frame
+// Exponent factors of the smoothing weights 1 - exp(n * factor / (fs * t)) for a step
+// of n samples and a time constant of t ms: -2.2 per time constant, times 1000 ms per
+// second, so that a step covers 1 - e^-2.2 (89 %) of its way in t ms; the whole-frame
+// release goes twice as fast.
+constexpr int32_t kSmoothFactor = -2200;
+constexpr int32_t kFrameReleaseFactor = -4400;
 
 enum class Mode { kPeak, kQuiet, kNearFloor, kNormal };
 
@@ -70,8 +76,8 @@ void apply_gain(const float* in, float* out, int32_t n_ramp, int32_t n_total, fl
   const L::f32x4 gv = L::dup(g);
   const L::f32x4 hi = L::dup(maxf);
   const L::f32x4 lo = L::dup(-maxf);
-  for (; n + 4 <= n_total; n += 4) {
-    L::f32x4 v = L::mul(L::mul(gv, L::load(in + n)), mgl);
+  for (; n <= n_total - 4; n += 4) {  // n_total >= 0: no wrap
+    L::f32x4 v = L::mul(L::mul(gv, L::load_f32x4(in + n)), mgl);
     L::store(out + n, L::max(L::min(v, hi), lo));
   }
 }
@@ -102,8 +108,8 @@ void apply_ramps4(const float* in, float* out, int32_t S, const float* gt, float
 }
 
 inline float lane_max(L::f32x4 v) {
-  return dyx::arm::fmax(dyx::arm::fmax(L::get<0>(v), L::get<1>(v)),
-                        dyx::arm::fmax(L::get<2>(v), L::get<3>(v)));
+  return dyx::arm::fmax(dyx::arm::fmax(L::get_lane<0>(v), L::get_lane<1>(v)),
+                        dyx::arm::fmax(L::get_lane<2>(v), L::get_lane<3>(v)));
 }
 
 // The static curve for level x; ln10 is dyx_fast_log2(10) * ln 2, which a frame
@@ -133,6 +139,153 @@ float curve_gain(const tambrelAgcCoreSt* st, float x, float ln10) {
   const double e = dyx::fast_exp_f((ln10 * g_db) / 20.0f);
   if (e > static_cast<double>(kGainFloor)) return static_cast<float>(e);
   return kGainFloor;
+}
+
+// The caller's flags, each set only by the value 1.
+struct Flags {
+  bool pull_slow, cautious, pull_fast;
+};
+
+// The statistics of the subframes, four samples at a time (S is a multiple of 4): the
+// curve's gain for each subframe's peak level into peak_target and for its mean-square
+// level into rms_target. Returns the frame's peak magnitude.
+[[gnu::always_inline]] inline float measure_subframes(tambrelAgcCoreSt* st, const float* in,
+                                                      float ln10) {
+  const int32_t F = st->frm_num;
+  const int32_t S = st->subframe_len;
+  const L::f32x4 rv = L::dup(1.0f / static_cast<float>(S));
+  const float lmax = st->log10_maxval;
+  float frame_peak = 0.0f;
+  for (int32_t i = 0; i < F; ++i) {
+    const float* x = in + static_cast<ptrdiff_t>(i) * S;
+    L::f32x4 pk = L::dup(0.0f);
+    L::f32x4 ms = L::dup(0.0f);
+    for (int32_t j = 0; j < S; j += 4) {
+      L::f32x4 v = L::load_f32x4(x + j);
+      pk = L::max(pk, L::abs(v));
+      ms = L::fmla(ms, L::mul(v, v), rv);
+    }
+    const float p = lane_max(pk);
+    const float m = L::sum_lanes_in_order(ms);
+    st->peak_target[i] = curve_gain(st, (log10f(p + 1.0f) - lmax) * 20.0f, ln10);
+    st->rms_target[i] = curve_gain(st, (log10f(m + 1.0f) - 2.0f * lmax) * 10.0f, ln10);
+    frame_peak = dyx::arm::fmax(frame_peak, p);
+  }
+  return frame_peak;
+}
+
+// The frame's mode from its peak level; in peak mode no subframe's peak gain may
+// exceed the frame's.
+[[gnu::always_inline]] inline Mode choose_mode(tambrelAgcCoreSt* st, float level, float g_frame,
+                                               bool cautious_flag) {
+  if (level > st->fRth2) {
+    for (int32_t i = 0; i < st->frm_num; ++i)
+      if (!(st->peak_target[i] < g_frame)) st->peak_target[i] = g_frame;
+    return Mode::kPeak;
+  }
+  if (level <= st->fRth0) return Mode::kQuiet;
+  if (level < st->fRth0 + 15.0f && st->near_floor_on && !cautious_flag) return Mode::kNearFloor;
+  return Mode::kNormal;
+}
+
+// Look-ahead: each entry is capped by its successor's value (one subframe ahead).
+[[gnu::always_inline]] inline void look_ahead(float* target, int32_t F) {
+  for (int32_t k = 0; k + 1 < F; ++k)
+    if (target[k] > target[k + 1]) target[k] = target[k + 1];
+}
+
+// The weights of one frame's smoothing steps.
+struct Smoothing {
+  float attack, release;  // weights of a rising and a falling step
+  bool pull;              // the track is drawn toward pull_to
+  float pull_w, pull_to;
+};
+
+[[gnu::always_inline]] inline Smoothing smoothing_for(const tambrelAgcCoreSt* st, Mode mode,
+                                                      Flags f) {
+  Smoothing w;
+  const bool cautious = f.pull_slow || f.cautious || f.pull_fast;
+  w.attack = cautious ? st->attack_sub12 : st->attack_sub;
+  w.release = cautious ? st->release_frame : st->release_sub;
+  if (mode == Mode::kNearFloor) {
+    w.attack = st->attack_frame;
+    w.release = st->release_sub12;
+  } else if (mode == Mode::kPeak && !st->first_drop_on) {
+    w.release = st->release_frame;
+  }
+  // The pull draws the track toward 1 / D: 0 dB in total, or -max_gain in normal mode.
+  w.pull = f.pull_slow || f.pull_fast;
+  w.pull_w = f.pull_slow ? st->release_sub : st->release_frame;
+  const float mgl = st->max_gain_lin;
+  w.pull_to = w.pull_w / (mode == Mode::kNormal ? mgl * mgl : mgl);
+  return w;
+}
+
+// The gain track gain_track[1 ... F], one smoothing step per subframe toward its
+// target. Returns whether a falling step in peak mode marked the frame for the
+// whole-frame ramp.
+[[gnu::always_inline]] inline bool follow_targets(tambrelAgcCoreSt* st, const float* target,
+                                                  Mode mode, const Smoothing& w) {
+  float* gt = st->gain_track;
+  bool marked = false;
+  for (int32_t k = 1; k <= st->frm_num; ++k) {
+    const float prev = gt[k - 1];
+    const float t = target[k - 1];
+    const bool rising = t > prev;
+    float g;
+    if (!rising && mode == Mode::kPeak && st->first_drop_on && k == 1) {
+      g = t;  // the first subframe's drop is taken at once
+    } else {
+      const float a = rising ? w.attack : w.release;
+      g = std::fma(1.0f - a, prev, t * a);
+    }
+    if (!rising && mode == Mode::kPeak) marked = true;
+    if (w.pull) g = w.pull_to + (1.0f - w.pull_w) * g;
+    gt[k] = g;
+  }
+  return marked;
+}
+
+// Each subframe ramps from its gain to the next, four subframes side by side.
+[[gnu::always_inline]] inline void apply_subframe_ramps(const tambrelAgcCoreSt* st,
+                                                        const float* in, float* out) {
+  const int32_t F = st->frm_num;
+  const int32_t S = st->subframe_len;
+  const float* gt = st->gain_track;
+  const float fs_len = static_cast<float>(S);
+  const float mgl = st->max_gain_lin;
+  const float maxf = static_cast<float>(st->maxval);
+  int32_t m = 0;
+  for (; m <= F - 4; m += 4) {  // F >= 0: no wrap
+    const ptrdiff_t o = static_cast<ptrdiff_t>(m) * S;
+    apply_ramps4(in + o, out + o, S, gt + m, fs_len, mgl, maxf);
+  }
+  for (; m < F; ++m) {
+    const ptrdiff_t o = static_cast<ptrdiff_t>(m) * S;
+    apply_gain(in + o, out + o, S, S, gt[m], (gt[m + 1] - gt[m]) / fs_len, mgl, maxf);
+  }
+}
+
+// Whole-frame ramp, shortened so that it ends just before the first sample that
+// would clip under the full-length ramp.
+[[gnu::always_inline]] inline void apply_frame_ramp(const tambrelAgcCoreSt* st, const float* in,
+                                                    float* out) {
+  const int32_t N = st->frame_len;
+  const float* gt = st->gain_track;
+  const float g_end = gt[st->frm_num];
+  const float mgl = st->max_gain_lin;
+  const float maxf = static_cast<float>(st->maxval);
+  const float delta = g_end - gt[0];
+  const float scan_step = delta / static_cast<float>(N);
+  int32_t M = 0;
+  for (float g = gt[0]; M < N; ++M) {
+    g = g + scan_step;
+    if (std::fabs((g * in[M]) * mgl) > maxf) break;
+  }
+  if (M >= 1)
+    apply_gain(in, out, M, N, gt[0], delta / static_cast<float>(M), mgl, maxf);
+  else
+    apply_gain(in, out, 0, N, g_end, 0.0f, mgl, maxf);
 }
 
 }  // namespace
@@ -184,6 +337,12 @@ tambrelAgcCoreSt* tambrel_agc_init(int32_t frame_len, int32_t sample_rate,
   st->k_low = slope((st->max_gain + st->fRth1) - st->fRth0, st->fRth1 - st->fRth0);
   st->k_high = slope(-(max_peak - (st->max_gain + st->fRth2)), st->fRth2);
 
+  // The three arrays take 4 * (3 * frm_num + 1) bytes; an empty frame divides into
+  // any number of subframes, so a state past INT32_MAX bytes is refused here.
+  if (static_cast<int64_t>(sizeof(float)) * (3 * static_cast<int64_t>(frm_num) + 1) > INT32_MAX) {
+    free(st);
+    return nullptr;
+  }
   // frm_num is not negative here, so n + 1 cannot overflow.
   size_t n = static_cast<size_t>(frm_num);
   st->gain_track = static_cast<float*>(calloc(n + 1, sizeof(float)));
@@ -197,13 +356,14 @@ tambrelAgcCoreSt* tambrel_agc_init(int32_t frame_len, int32_t sample_rate,
   float fs = static_cast<float>(sample_rate);
   float at = param->attack_time;
   float rt = param->release_time;
-  int32_t sub_2200 = wrap_mul(sub, -2200);
-  st->attack_frame = smoothing(wrap_mul(wrap_mul(sub, frm_num), -2200), fs * at);
-  st->attack_sub = smoothing(sub_2200, fs * at);
-  st->attack_sub12 = smoothing(sub_2200, (at * 12.0f) * fs);
-  st->release_sub = smoothing(sub_2200, fs * rt);
-  st->release_sub12 = smoothing(sub_2200, (rt * 12.0f) * fs);
-  st->release_frame = smoothing(wrap_mul(wrap_mul(sub, frm_num), -4400), rt * fs);
+  const int32_t sub_factor = wrap_mul(sub, kSmoothFactor);
+  const int32_t frame = wrap_mul(sub, frm_num);
+  st->attack_frame = smoothing(wrap_mul(frame, kSmoothFactor), fs * at);
+  st->attack_sub = smoothing(sub_factor, fs * at);
+  st->attack_sub12 = smoothing(sub_factor, (at * 12.0f) * fs);
+  st->release_sub = smoothing(sub_factor, fs * rt);
+  st->release_sub12 = smoothing(sub_factor, (rt * 12.0f) * fs);
+  st->release_frame = smoothing(wrap_mul(frame, kFrameReleaseFactor), rt * fs);
   st->max_gain_lin = powf(10.0f, st->max_gain / 20.0f);
 
   st->near_floor_on = static_cast<uint8_t>(param->swSmL0 & 1);
@@ -223,130 +383,33 @@ float gainCal_new(const tambrelAgcCoreSt* st, float x) {
   return curve_gain(st, x, dyx_fast_log2(10.0f) * kLn2);
 }
 
-DYX_FMA_CLONES int32_t tambrel_agc_process(const float* in, float* out, tambrelAgcCoreSt* st, int32_t unused,
-                            int32_t flag_pull_slow, int32_t flag_cautious,
-                            int32_t flag_pull_fast) {
+DYX_FMA_CLONES int32_t tambrel_agc_process(const float* in, float* out, tambrelAgcCoreSt* st,
+                                           int32_t unused, int32_t flag_pull_slow,
+                                           int32_t flag_cautious, int32_t flag_pull_fast) {
   (void)unused;
   if (!st) return 0;
-  const int32_t F = st->frm_num;
-  const int32_t S = st->subframe_len;
-  float* gt = st->gain_track;
-  float* peak = st->peak_target;
-  float* rms = st->rms_target;
-  const bool pull_slow = flag_pull_slow == 1;
-  const bool cautious_flag = flag_cautious == 1;
-  bool pull_fast = flag_pull_fast == 1;
-
-  gt[0] = st->last_gain;
-
-  // Subframe peaks and mean squares, four samples at a time (S is a multiple of 4).
-  const float r = 1.0f / static_cast<float>(S);
-  const L::f32x4 rv = L::dup(r);
-  const float lmax = st->log10_maxval;
+  const Flags flags{flag_pull_slow == 1, flag_cautious == 1, flag_pull_fast == 1};
   const float ln10 = dyx_fast_log2(10.0f) * kLn2;
-  float frame_peak = 0.0f;
-  for (int32_t i = 0; i < F; ++i) {
-    const float* x = in + static_cast<ptrdiff_t>(i) * S;
-    L::f32x4 pk = L::dup(0.0f);
-    L::f32x4 ms = L::dup(0.0f);
-    for (int32_t j = 0; j < S; j += 4) {
-      L::f32x4 v = L::load(x + j);
-      pk = L::max(pk, L::abs(v));
-      ms = L::fma(ms, L::mul(v, v), rv);
-    }
-    float p = lane_max(pk);
-    float m = ((L::get<0>(ms) + L::get<1>(ms)) + L::get<2>(ms)) + L::get<3>(ms);
-    peak[i] = curve_gain(st, (log10f(p + 1.0f) - lmax) * 20.0f, ln10);
-    rms[i] = curve_gain(st, (log10f(m + 1.0f) - 2.0f * lmax) * 10.0f, ln10);
-    frame_peak = dyx::arm::fmax(frame_peak, p);
-  }
-  const float level = (log10f(frame_peak + 1.0f) - lmax) * 20.0f;
+
+  st->gain_track[0] = st->last_gain;
+  const float frame_peak = measure_subframes(st, in, ln10);
+  const float level = (log10f(frame_peak + 1.0f) - st->log10_maxval) * 20.0f;
   const float g_frame = curve_gain(st, level, ln10);
 
   st->startup_count = st->startup_count - kStartupStep;
-  if (st->startup_count > 0.0f && st->startup_level > level) pull_fast = true;
+  const bool startup_pull = st->startup_count > 0.0f && st->startup_level > level;
+  const Flags effective{flags.pull_slow, flags.cautious, flags.pull_fast || startup_pull};
 
-  Mode mode;
-  if (level > st->fRth2) {
-    mode = Mode::kPeak;
-    for (int32_t i = 0; i < F; ++i)
-      if (!(peak[i] < g_frame)) peak[i] = g_frame;
-  } else if (level <= st->fRth0) {
-    mode = Mode::kQuiet;
-  } else if (level < st->fRth0 + 15.0f && st->near_floor_on && !cautious_flag) {
-    mode = Mode::kNearFloor;
-  } else {
-    mode = Mode::kNormal;
-  }
-  float* target = mode == Mode::kPeak ? peak : rms;
+  const Mode mode = choose_mode(st, level, g_frame, flags.cautious);
+  float* target = mode == Mode::kPeak ? st->peak_target : st->rms_target;
+  look_ahead(target, st->frm_num);
+  const bool marked = follow_targets(st, target, mode, smoothing_for(st, mode, effective));
 
-  // Look-ahead: each entry is capped by its successor's value (one subframe ahead).
-  for (int32_t k = 0; k + 1 < F; ++k)
-    if (target[k] > target[k + 1]) target[k] = target[k + 1];
-
-  // Smoothing weights of a rising and a falling step.
-  const bool cautious = pull_slow || cautious_flag || pull_fast;
-  float attack = cautious ? st->attack_sub12 : st->attack_sub;
-  float release = cautious ? st->release_frame : st->release_sub;
-  if (mode == Mode::kNearFloor) {
-    attack = st->attack_frame;
-    release = st->release_sub12;
-  } else if (mode == Mode::kPeak && !st->first_drop_on) {
-    release = st->release_frame;
-  }
-  // The pull draws the track toward 1 / D: 0 dB in total, or -max_gain in normal mode.
-  const bool pull = pull_slow || pull_fast;
-  const float pull_w = pull_slow ? st->release_sub : st->release_frame;
-  const float mgl = st->max_gain_lin;
-  const float pull_to = pull_w / (mode == Mode::kNormal ? mgl * mgl : mgl);
-
-  bool marked = false;
-  for (int32_t k = 1; k <= F; ++k) {
-    const float prev = gt[k - 1];
-    const float t = target[k - 1];
-    const bool rising = t > prev;
-    float g;
-    if (!rising && mode == Mode::kPeak && st->first_drop_on && k == 1) {
-      g = t;  // the first subframe's drop is taken at once
-    } else {
-      const float w = rising ? attack : release;
-      g = std::fma(1.0f - w, prev, t * w);
-    }
-    if (!rising && mode == Mode::kPeak) marked = true;
-    if (pull) g = pull_to + (1.0f - pull_w) * g;
-    gt[k] = g;
-  }
-
-  const float maxf = static_cast<float>(st->maxval);
-  if (!marked) {
-    const float fs_len = static_cast<float>(S);
-    int32_t m = 0;
-    for (; m + 4 <= F; m += 4) {
-      const ptrdiff_t o = static_cast<ptrdiff_t>(m) * S;
-      apply_ramps4(in + o, out + o, S, gt + m, fs_len, mgl, maxf);
-    }
-    for (; m < F; ++m) {
-      const ptrdiff_t o = static_cast<ptrdiff_t>(m) * S;
-      apply_gain(in + o, out + o, S, S, gt[m], (gt[m + 1] - gt[m]) / fs_len, mgl, maxf);
-    }
-  } else {
-    // Whole-frame ramp, shortened so that it ends just before the first sample that
-    // would clip under the full-length ramp.
-    const int32_t N = st->frame_len;
-    const float delta = gt[F] - gt[0];
-    const float scan_step = delta / static_cast<float>(N);
-    int32_t M = 0;
-    for (float g = gt[0]; M < N; ++M) {
-      g = g + scan_step;
-      if (std::fabs((g * in[M]) * mgl) > maxf) break;
-    }
-    if (M >= 1)
-      apply_gain(in, out, M, N, gt[0], delta / static_cast<float>(M), mgl, maxf);
-    else
-      apply_gain(in, out, 0, N, gt[F], 0.0f, mgl, maxf);
-  }
-
-  st->last_gain = gt[F];
+  if (!marked)
+    apply_subframe_ramps(st, in, out);
+  else
+    apply_frame_ramp(st, in, out);
+  st->last_gain = st->gain_track[st->frm_num];
   return 1;
 }
 
@@ -370,9 +433,8 @@ int32_t buffer_sum(const int32_t* values, int32_t count) {
   if (count <= 0) return 0;
   L::i32x4 acc = L::dup(0);
   int32_t n = 0;
-  for (; n + 4 <= count; n += 4) acc = L::add(acc, L::load(values + n));
-  uint32_t s = static_cast<uint32_t>(L::get<0>(acc)) + static_cast<uint32_t>(L::get<1>(acc)) +
-               static_cast<uint32_t>(L::get<2>(acc)) + static_cast<uint32_t>(L::get<3>(acc));
+  for (; n <= count - 4; n += 4) acc = L::add(acc, L::load_i32x4(values + n));
+  uint32_t s = static_cast<uint32_t>(L::sum_lanes(acc));
   for (; n < count; ++n) s += static_cast<uint32_t>(values[n]);
   return static_cast<int32_t>(s);
 }

@@ -23,6 +23,12 @@ extern "C" {
 
 tambrelAgcSt* tambrel_agc_short_init(int32_t frame_len, int32_t sample_rate, int32_t channels,
                                      const tambrelAgcParam* param) {
+  // The two float frames and the pointer array; past INT32_MAX bytes the wrapper is
+  // refused before any channel state is made.
+  const int64_t frames = frame_len > 0 ? frame_len : 0, chans = channels > 0 ? channels : 0;
+  if (2 * frames * static_cast<int64_t>(sizeof(float)) +
+          chans * static_cast<int64_t>(sizeof(tambrelAgcCoreSt*)) > INT32_MAX)
+    return nullptr;
   tambrelAgcSt* st = static_cast<tambrelAgcSt*>(calloc(1, sizeof *st));
   if (!st) return nullptr;
   st->sample_rate = sample_rate;

@@ -41,13 +41,13 @@ struct Sections {
   L::f32x4 b0, b1, b2, a1, a2, w1, w2;
 
   explicit Sections(const biquad4_state* bank)
-      : b0(L::load(bank->b0)),
-        b1(L::load(bank->b1)),
-        b2(L::load(bank->b2)),
-        a1(L::load(bank->a1)),
-        a2(L::load(bank->a2)),
-        w1(L::load(bank->w1)),
-        w2(L::load(bank->w2)) {}
+      : b0(L::load_f32x4(bank->b0)),
+        b1(L::load_f32x4(bank->b1)),
+        b2(L::load_f32x4(bank->b2)),
+        a1(L::load_f32x4(bank->a1)),
+        a2(L::load_f32x4(bank->a2)),
+        w1(L::load_f32x4(bank->w1)),
+        w2(L::load_f32x4(bank->w2)) {}
 
   void store_delays(biquad4_state* bank) const {
     L::store(bank->w1, w1);
@@ -56,10 +56,10 @@ struct Sections {
 
   // x - (a2*w2 rounded + a1*w1 fused), then the feed-forward sum as in the section.
   L::f32x4 step(L::f32x4 x) {
-    L::f32x4 g = L::fma(L::mul(a2, w2), a1, w1);
+    L::f32x4 g = L::fmla(L::mul(a2, w2), a1, w1);
     L::f32x4 w = L::sub(x, g);
-    L::f32x4 v = L::fma(L::mul(b1, w1), b0, w);
-    L::f32x4 y = L::fma(v, b2, w2);
+    L::f32x4 v = L::fmla(L::mul(b1, w1), b0, w);
+    L::f32x4 y = L::fmla(v, b2, w2);
     w2 = w1;
     w1 = w;
     return y;
@@ -183,15 +183,15 @@ DYX_FMA_CLONES float biquad4_serial_process(biquad4_state* bank, const float* in
   // is read before output[k] is written, so out may be in.
   if (n > 3) {
     Sections s(bank);
-    L::f32x4 p = L::set<2>(L::set<1>(L::set<0>(L::dup(0.0f), p0), p1), p2);
+    L::f32x4 p = L::set_lane<2>(L::set_lane<1>(L::set_lane<0>(L::dup(0.0f), p0), p1), p2);
     for (int k = 0; k < n - 3; ++k) {
       p = s.step(L::ext<3>(L::dup(in[k + 3]), p));
-      out[k] = L::get<3>(p);
+      out[k] = L::get_lane<3>(p);
     }
     s.store_delays(bank);
-    p0 = L::get<0>(p);
-    p1 = L::get<1>(p);
-    p2 = L::get<2>(p);
+    p0 = L::get_lane<0>(p);
+    p1 = L::get_lane<1>(p);
+    p2 = L::get_lane<2>(p);
   }
   // Epilogue: drain the last three samples through the later stages.
   float p3 = lane_step(bank, 3, p2);

@@ -18,11 +18,12 @@ namespace L = dyx::lanes;
 // s1, s2, s3 (last input of section 1, last outputs of sections 1, 2 and 3) at
 // state + at[k]; a lane with at[k] < 0 is idle: zero state and coefficients, never
 // saved.
+// The coefficients are Q14: each multiplies a difference shifted down by 14 bits.
 struct Branch {
   int32_t c0, c1, c2;
 };
-constexpr Branch kA{821, 6110, 12382};
-constexpr Branch kB{3050, 9368, 15063};
+constexpr Branch kA{821, 6110, 12382};   // 0.0501, 0.3729, 0.7557
+constexpr Branch kB{3050, 9368, 15063};  // 0.1862, 0.5718, 0.9194
 constexpr Branch kIdle{0, 0, 0};
 
 template <Branch B0, Branch B1, Branch B2, Branch B3>
@@ -34,17 +35,9 @@ struct AllPass4 {
   int at[4];
 
   // A lane's four words are one row of a 4 x 4 block: the block is loaded by rows
-  // (zeros for an idle lane) and turned so that word q of every lane stands in sq,
-  // and back. The loops unroll, so that the lane layout, a constant, folds into the
-  // addresses.
-  static void transpose(L::i32x4 (&r)[4]) {
-    L::i32x4 t0 = L::zip_low(r[0], r[1]), t1 = L::zip_low(r[2], r[3]);
-    L::i32x4 t2 = L::zip_high(r[0], r[1]), t3 = L::zip_high(r[2], r[3]);
-    r[0] = L::combine_low(t0, t1);
-    r[1] = L::combine_low(L::ext<2>(t0, t0), L::ext<2>(t1, t1));
-    r[2] = L::combine_low(t2, t3);
-    r[3] = L::combine_low(L::ext<2>(t2, t2), L::ext<2>(t3, t3));
-  }
+  // (zeros for an idle lane) and transposed so that word q of every lane stands in
+  // sq, and back. The loops unroll, so that the lane layout, a constant, folds into
+  // the addresses.
   AllPass4(const int32_t* state, const int (&where)[4]) {
     L::i32x4 r[4];
 #pragma GCC unroll 4
@@ -53,9 +46,9 @@ struct AllPass4 {
       if (at[k] < 0)
         r[k] = L::dup(int32_t{0});
       else
-        r[k] = L::load(state + at[k]);
+        r[k] = L::load_i32x4(state + at[k]);
     }
-    transpose(r);
+    L::transpose4x4(r);
     s0 = r[0];
     s1 = r[1];
     s2 = r[2];
@@ -63,7 +56,7 @@ struct AllPass4 {
   }
   void save(int32_t* state) const {
     L::i32x4 r[4] = {s0, s1, s2, s3};
-    transpose(r);
+    L::transpose4x4(r);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
       if (at[k] >= 0) L::store(state + at[k], r[k]);
@@ -76,17 +69,17 @@ struct AllPass4 {
   // Section 1 rounds: (t - s1 + 8192) >> 14, with the offset added to t first so
   // that only one subtraction waits for the previous step.
   L::i32x4 section1(L::i32x4 t) {
-    L::i32x4 u = L::mla(s0, L::shr<14>(L::sub(L::add(t, L::dup(int32_t{8192})), s1)), L::load(kC0));
+    L::i32x4 u = L::mla(s0, L::shr<14>(L::sub(L::add(t, L::dup(int32_t{8192})), s1)), L::load_i32x4(kC0));
     s0 = t;
     return u;
   }
   L::i32x4 section2(L::i32x4 u) {
-    L::i32x4 v = L::mla(s1, shift_up_neg(L::sub(u, s2)), L::load(kC1));
+    L::i32x4 v = L::mla(s1, shift_up_neg(L::sub(u, s2)), L::load_i32x4(kC1));
     s1 = u;
     return v;
   }
   L::i32x4 section3(L::i32x4 v) {
-    L::i32x4 w = L::mla(s2, shift_up_neg(L::sub(v, s3)), L::load(kC2));
+    L::i32x4 w = L::mla(s2, shift_up_neg(L::sub(v, s3)), L::load_i32x4(kC2));
     s2 = v;
     s3 = w;
     return w;
@@ -101,10 +94,10 @@ inline void down2_finish(L::i32x4 g0, L::i32x4 g1, int32_t* p, int16_t* y, ptrdi
   L::i32x4 g = L::combine_low(g0, g1);
   L::store(p, g);
   // Saturated in the lanes: the two clamps then take one instruction each.
-  L::i32x4 sum = L::min(L::max(L::shr<15>(L::padd(g, g)), L::dup(int32_t{-32768})),
+  L::i32x4 sum = L::min(L::max(L::shr<15>(L::add_pairwise(g, g)), L::dup(int32_t{-32768})),
                         L::dup(int32_t{32767}));
-  y[0] = static_cast<int16_t>(L::get<0>(sum));
-  y[stride] = static_cast<int16_t>(L::get<1>(sum));
+  y[0] = static_cast<int16_t>(L::get_lane<0>(sum));
+  y[stride] = static_cast<int16_t>(L::get_lane<1>(sum));
 }
 
 // One step of two independent sets of chains, their sections alternating, so that
@@ -116,6 +109,19 @@ inline void step_both(A& a, L::i32x4& ta, B& b, L::i32x4& tb) {
   ta = a.section3(va);
   tb = b.section3(vb);
 }
+
+// One channel's 32 state words in the ratio-3 chains (a stage called on its own
+// takes the words from its own first word on).
+enum StateWord : int {
+  kFirstStage = 0,    // the first stage's chains: up by 2 (words 0-7) or low-pass (0-15)
+  kLiftedOdd = 12,    // low-pass: the lifted last odd sample, also its last chain's s0
+  kStreamHistory = 16,  // the last kHistory values of the stream between the stages
+  kLastStage = 24,    // the last stage's chains: up by 2 or down by 2 (words 24-31)
+  kStateWords = 32,
+};
+// Values of the stream between the stages that a call keeps for the next one: the
+// fractional filter reads 8 values ahead of each group.
+constexpr int kHistory = 8;
 
 // The lane layouts of the stages: the up-by-2 chains (branch A in lane 0 for the
 // even output, branch B in lane 1 for the odd one), the low-pass chains (words 0-3,
@@ -130,7 +136,7 @@ constexpr int kDown2Words[4] = {0, 4, -1, -1};
 
 inline L::i32x4 lanes_of(int32_t a, int32_t b, int32_t c, int32_t d) {
   const int32_t v[4] = {a, b, c, d};
-  return L::load(v);
+  return L::load_i32x4(v);
 }
 
 // A 16-bit sample on the chains' scale, with half the unit that the final >> 15 drops.

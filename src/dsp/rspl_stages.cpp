@@ -24,7 +24,7 @@ inline void up2(int len, int32_t* state, Lift get, Emit put) {
   Up2Chains ch(state, kUp2Words);
   for (ptrdiff_t i = 0; i < len; ++i) {
     L::i32x4 w = ch.step(L::dup(get(i)));
-    put(i, L::get<0>(w), L::get<1>(w));
+    put(i, L::get_lane<0>(w), L::get_lane<1>(w));
   }
   ch.save(state);
 }
@@ -89,6 +89,12 @@ inline void fir_four_groups(const int32_t* in, int32_t* out, const int32_t (&tap
   store(out, acc);
 }
 
+// The two first-order all-pass branches of rspl_downspl, coefficients in Q14
+// (0.32001 and 0.08496): the output takes the product shifted down by 14, the state
+// four times that (a shift by 12).
+constexpr int32_t kDownEven = 5243, kDownOdd = 1392;
+constexpr int kDownOutShift = 14, kDownStateShift = 12;
+
 }  // namespace
 
 extern "C" {
@@ -120,13 +126,13 @@ DYX_API DYX_AVX2_CLONES void rspl_lp2short2int(const int16_t* in, int len, int32
   int n = len >> 1;
   if (n <= 0) return;
   LowPassChains ch(state, kLowPassWords);
-  int32_t prev_odd = state[12];
+  int32_t prev_odd = state[kLiftedOdd];
   for (ptrdiff_t i = 0; i < n; ++i) {
     int32_t te = lift(in[2 * i * stride]);
     int32_t to = lift(in[(2 * i + 1) * stride]);
     L::i32x4 h = L::shr<1>(ch.step(lanes_of(prev_odd, te, te, to)));
-    out[2 * i] = (L::get<0>(h) + L::get<1>(h)) >> 15;
-    out[2 * i + 1] = (L::get<2>(h) + L::get<3>(h)) >> 15;
+    out[2 * i] = (L::get_lane<0>(h) + L::get_lane<1>(h)) >> 15;
+    out[2 * i + 1] = (L::get_lane<2>(h) + L::get_lane<3>(h)) >> 15;
     prev_odd = to;
   }
   ch.save(state);
@@ -143,14 +149,14 @@ DYX_API DYX_AVX2_CLONES void rspl_lp2int2short(int32_t* in, int len, int16_t* ou
   Down2Chains ch(state, kDown2Words);
   ptrdiff_t i = 0;
   for (; i + 1 < n; i += 2) {
-    L::i32x4 v = L::load(in + 2 * i);
+    L::i32x4 v = L::load_i32x4(in + 2 * i);
     L::i32x4 g0 = L::shr<1>(ch.step(v));
     L::i32x4 g1 = L::shr<1>(ch.step(L::ext<2>(v, v)));
     down2_finish(g0, g1, in + 2 * i, out + i * stride, stride);
   }
   if (i < n) {
     L::i32x4 h = L::shr<1>(ch.step(lanes_of(in[2 * i], in[2 * i + 1], 0, 0)));
-    int32_t e = L::get<0>(h), o = L::get<1>(h);
+    int32_t e = L::get_lane<0>(h), o = L::get_lane<1>(h);
     in[2 * i] = e;
     in[2 * i + 1] = o;
     out[i * stride] = dyx::sat16((e + o) >> 15);
@@ -166,8 +172,8 @@ DYX_API DYX_AVX2_CLONES void rspl_32to24(const int32_t* in, int32_t* out, int K)
   if (groups >= 5 && disjoint(out, 3 * groups, in, 4 * groups + 6)) {
     for (; k + 4 < groups; k += 4)
       fir_four_groups<3, 4>(
-          in + 4 * k, out + 3 * k, kT, [](const int32_t* p) { return L::load4(p); },
-          [](int32_t* p, const L::i32x4* acc) { L::store3(p, L::i32x4x3{{acc[0], acc[1], acc[2]}}); });
+          in + 4 * k, out + 3 * k, kT, [](const int32_t* p) { return L::load_deinterleave4(p); },
+          [](int32_t* p, const L::i32x4* acc) { L::store_interleave3(p, L::i32x4x3{{acc[0], acc[1], acc[2]}}); });
   }
   for (; k < groups; ++k) fir_group(in + 4 * k, out + 3 * k, kT);
 }
@@ -177,8 +183,8 @@ DYX_API DYX_AVX2_CLONES void rspl_48to32(const int32_t* in, int32_t* out, size_t
   if (K >= 5 && disjoint(out, 2 * K, in, 3 * K + 6)) {
     for (; k + 4 < K; k += 4)
       fir_four_groups<2, 3>(
-          in + 3 * k, out + 2 * k, kU, [](const int32_t* p) { return L::load3(p); },
-          [](int32_t* p, const L::i32x4* acc) { L::store2(p, L::i32x4x2{{acc[0], acc[1]}}); });
+          in + 3 * k, out + 2 * k, kU, [](const int32_t* p) { return L::load_deinterleave3(p); },
+          [](int32_t* p, const L::i32x4* acc) { L::store_interleave2(p, L::i32x4x2{{acc[0], acc[1]}}); });
   }
   for (; k < K; ++k) fir_group(in + 3 * k, out + 2 * k, kU);
 }
@@ -190,10 +196,10 @@ DYX_API void rspl_downspl(int32_t* state, const int16_t* in, int16_t* out, size_
   for (size_t k = 0; k < count; ++k) {
     ptrdiff_t i = (ptrdiff_t)k;
     int32_t xe = in[2 * i * stride], xo = in[(2 * i + 1) * stride];
-    int16_t y0 = (int16_t)((s0 >> 1) + ((xe * 5243) >> 14));
-    s0 = xe - ((y0 * 5243) >> 12);
-    int16_t y1 = (int16_t)((s1 >> 1) + ((xo * 1392) >> 14));
-    s1 = xo - ((y1 * 1392) >> 12);
+    int16_t y0 = (int16_t)((s0 >> 1) + ((xe * kDownEven) >> kDownOutShift));
+    s0 = xe - ((y0 * kDownEven) >> kDownStateShift);
+    int16_t y1 = (int16_t)((s1 >> 1) + ((xo * kDownOdd) >> kDownOutShift));
+    s1 = xo - ((y1 * kDownOdd) >> kDownStateShift);
     out[i * stride] = (int16_t)(y0 + y1);
   }
   state[0] = s0;

@@ -39,30 +39,91 @@ constexpr float kVCos6 = std::bit_cast<float>(0xBAB38106u);
 constexpr double kExpScale = std::bit_cast<double>(0x3EC71DE3A5005C1Full);  // 2.75573192e-6
 constexpr uint32_t kInvSqrtMagic = 0x5F3759DFu;
 
-// The fold shared by sine and cosine: t in [0, pi/2] and the branch taken.
+// The fold shared by sine and cosine.
 struct Fold {
   float t;
-  float a;  // remainder in [0, 2pi) for x >= -2pi
-  float d;  // a - pi, in the second branch
+  float a;     // remainder in [0, 2pi) for x >= -2pi
+  float d;     // a - pi, in the second branch
+  float sign;  // the sine's sign factor: +1, or -1 in the second branch
   bool upper;
+  bool cos_negative;  // for a finite a: the cosine's sign is -1
 };
 
-inline Fold fold(float x) {
-  float s = static_cast<float>(static_cast<double>(x) + k2Pi);
-  float a = fmodf(s, kFoldDivisor);
-  Fold f{0.0f, a, 0.0f, false};
+constexpr float kFoldInverse = 1.0f / kFoldDivisor;
+constexpr float kFastFoldLimit = 0x1p20f;
+
+// fmodf(s, 6.2831855) without the call, for +0 <= s < 2^20. fmod's result is exact,
+// so a remainder found another way has the same bits. q = trunc(s * (1/6.2831855))
+// is the true quotient or one more: the rounded reciprocal lies less than 2^-26
+// below the exact one, too little for the product to round below an integer that s
+// reaches, and the product's own error is far below one. s - q * 6.2831855 in one
+// fused step is then exact for the true quotient (the remainder is representable),
+// and negative, even after rounding, for one more.
+// +0 <= s < 2^20 in one comparison: positive floats order as their bit patterns, and
+// the sign bit puts every negative s (and -0) above the limit.
+inline bool fast_fold(float s) { return bits(s) < bits(kFastFoldLimit); }
+inline float fold_remainder(float s) {
+  const float q = static_cast<float>(static_cast<int32_t>(s * kFoldInverse));
+  const float r = std::fma(-q, kFoldDivisor, s);
+  return r < 0.0f ? std::fma(-(q - 1.0f), kFoldDivisor, s) : r;
+}
+
+// The fold of the remainder a: t in [0, pi/2] and the branch taken.
+inline Fold fold(float a) {
+  Fold f{0.0f, a, 0.0f, 1.0f, false, false};
   if (static_cast<double>(a) <= kPi) {
     float u = static_cast<float>(kPi - static_cast<double>(a));
     f.t = a > u ? u : a;
+    f.cos_negative = a > u;
   } else {
     float d = static_cast<float>(static_cast<double>(a) - kPi);
     float u = static_cast<float>(kPi - static_cast<double>(d));
     f.t = d > u ? u : d;
+    f.cos_negative = !(d > u);
     f.d = d;
+    f.sign = -1.0f;
     f.upper = true;
   }
   return f;
 }
+
+// The polynomials, times the sign factor. Where the remainder came from the fast
+// fold it is finite, and so is every value below; a product with -1 is then exact
+// and rounding is symmetric, so the sign can enter early, off the path of the
+// polynomial: (t * p) * s = (t * s) * p and fma(t2, p, 1) * s = fma(t2 * s, p, s).
+// A NaN from fmodf is multiplied at the end as the steps say, so that its sign stays.
+constexpr float kSignOf[2] = {1.0f, -1.0f};
+
+template <bool Finite>
+inline float sin_of(float a) {
+  const Fold f = fold(a);
+  const float t2 = f.t * f.t;
+  float p = std::fma(t2, kSinT2, kSinC);
+  p = std::fma(t2, p, 1.0f);
+  if (Finite) return (f.t * f.sign) * p;
+  return (f.t * p) * dyx::opaque(f.sign);
+}
+
+// The cosine's sign: that of d - pi/2 above pi, of pi/2 - a below (zero counts as
+// positive); a NaN gives -1. For a finite remainder the fold's own choice tells it:
+// below pi, t = u (a > u) exactly when a > pi/2, and above pi, t = u (d > u) exactly
+// when d >= pi/2 (every float from 0 to 6.2831855 checked), so the cosine is
+// negative where the lower fold takes u and where the upper fold keeps d.
+template <bool Finite>
+inline float cos_of(float a) {
+  const Fold f = fold(a);
+  const float t2 = f.t * f.t;
+  const float p = std::fma(t2, kCosT2, kCosC);
+  if (Finite) {
+    const float sign = kSignOf[f.cos_negative];
+    return std::fma(t2 * sign, p, sign);
+  }
+  const bool positive = f.upper ? static_cast<double>(f.d) - kHalfPi >= 0.0
+                                : kHalfPi - static_cast<double>(f.a) >= 0.0;
+  return std::fma(t2, p, 1.0f) * dyx::opaque(positive ? 1.0f : -1.0f);
+}
+
+inline float fold_argument(float x) { return static_cast<float>(static_cast<double>(x) + k2Pi); }
 
 // fast_atan's polynomial, inlined into both arctangents.
 inline float atan_poly(float x) {
@@ -100,22 +161,18 @@ float dyx_fast_log2(float x) {
   return static_cast<float>(e) + dyx::kLog2Table[(b >> 13) & 0x3FF];
 }
 
+// x + 2pi in [0, 2^20) (x from -2pi to about 166886 pi) takes the fast fold; other
+// arguments (below -2pi, large, infinite or NaN) the remainder of fmodf itself.
 DYX_FMA_CLONES float dyx_fast_sin(float x) {
-  Fold f = fold(x);
-  float sign = dyx::opaque(f.upper ? -1.0f : 1.0f);
-  float t2 = f.t * f.t;
-  float p = std::fma(t2, kSinT2, kSinC);
-  p = std::fma(t2, p, 1.0f);
-  return (f.t * p) * sign;
+  const float s = fold_argument(x);
+  if (fast_fold(s)) return sin_of<true>(fold_remainder(s));
+  return sin_of<false>(fmodf(s, kFoldDivisor));
 }
 
 DYX_FMA_CLONES float dyx_fast_cos(float x) {
-  Fold f = fold(x);
-  bool positive = f.upper ? static_cast<double>(f.d) - kHalfPi >= 0.0
-                          : kHalfPi - static_cast<double>(f.a) >= 0.0;
-  float t2 = f.t * f.t;
-  float p = std::fma(t2, kCosT2, kCosC);
-  return std::fma(t2, p, 1.0f) * dyx::opaque(positive ? 1.0f : -1.0f);
+  const float s = fold_argument(x);
+  if (fast_fold(s)) return cos_of<true>(fold_remainder(s));
+  return cos_of<false>(fmodf(s, kFoldDivisor));
 }
 
 DYX_FMA_CLONES float fast_atan(float x) { return atan_poly(x); }
@@ -168,16 +225,16 @@ DYX_FMA_CLONES float dyx_fast_expf(float x) {
 DYX_FMA_CLONES dyx_f32x4 vsin(dyx_f32x4 v) {
   L::f32x4 x2 = L::mul(v, v);
   L::f32x4 p = L::add(L::dup(kVSin5), L::mul(x2, L::dup(kVSin7)));
-  p = L::fma(L::dup(kVSin3), p, x2);
-  p = L::fma(L::dup(1.0f), p, x2);
+  p = L::fmla(L::dup(kVSin3), p, x2);
+  p = L::fmla(L::dup(1.0f), p, x2);
   return clamp_unit(L::mul(p, v));
 }
 
 DYX_FMA_CLONES dyx_f32x4 vcos(dyx_f32x4 v) {
   L::f32x4 x2 = L::mul(v, v);
   L::f32x4 p = L::add(L::dup(kVCos4), L::mul(x2, L::dup(kVCos6)));
-  p = L::fma(L::dup(kVCos2), p, x2);
-  return clamp_unit(L::fma(L::dup(1.0f), p, x2));
+  p = L::fmla(L::dup(kVCos2), p, x2);
+  return clamp_unit(L::fmla(L::dup(1.0f), p, x2));
 }
 
 DYX_FMA_CLONES dyx_f32x4 vrecp(dyx_f32x4 v) {

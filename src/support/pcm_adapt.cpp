@@ -1,6 +1,7 @@
 // Interleaved little-endian PCM bytes to one float array per channel and back,
 // changing the channel count on the way. Samples may fill only the low valid_bits
 // bits of their containers.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -49,9 +50,9 @@ int read_channels(const uint8_t* in, float** out, int in_ch, int out_ch, int fra
     // on to bit 31 and an arithmetic shift back also sign-extend the container.
     constexpr int down = 32 - 8 * W;
     const int up = s + down;
-    for (int j = 0; j < m; ++j) {
+    for (ptrdiff_t j = 0; j < m; ++j) {
       float* o = out[j];
-      for (int f = 0; f < frames; ++f) o[f] = float(int32_t(load<W>(in + (f * in_ch + j) * W) << up) >> down) * r;
+      for (ptrdiff_t f = 0; f < frames; ++f) o[f] = float(int32_t(load<W>(in + (f * in_ch + j) * W) << up) >> down) * r;
     }
   });
   for (int j = m; j < out_ch; ++j) std::memset(out[j], 0, size_t(frames) * sizeof(float));
@@ -69,9 +70,9 @@ int write_channels(float** in, uint8_t* out, int in_ch, int out_ch, int frames, 
     float e = full_scale(v);
     // Word containers keep the full-scale code 100 below the valid range's top.
     if (W == 4 && bits - valid_bits <= 7) e = e - 100.0f;
-    for (int j = 0; j < m; ++j) {
+    for (ptrdiff_t j = 0; j < m; ++j) {
       float* x = in[j];
-      for (int f = 0; f < frames; ++f) {
+      for (ptrdiff_t f = 0; f < frames; ++f) {
         float p;
         if (x[f] >= 1.0f) {
           x[f] = 1.0f;
@@ -86,7 +87,7 @@ int write_channels(float** in, uint8_t* out, int in_ch, int out_ch, int frames, 
       }
     }
     if (m < out_ch) {
-      for (int f = 0; f < frames; ++f) std::memset(out + (f * out_ch + m) * W, 0, size_t(out_ch - m) * W);
+      for (ptrdiff_t f = 0; f < frames; ++f) std::memset(out + (f * out_ch + m) * W, 0, size_t(out_ch - m) * W);
     }
   });
   return 0;

@@ -1,6 +1,7 @@
 // PCM containers to normalised floats and back: flat runs, one array per channel,
 // and channel blocks in one buffer.
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -73,7 +74,7 @@ inline int32_t encode(float* x) {
 }
 
 // Copies 4-byte word src of in to word dst of out.
-inline void copy_word(uint8_t* out, int dst, const void* in, int src) {
+inline void copy_word(uint8_t* out, ptrdiff_t dst, const void* in, ptrdiff_t src) {
   std::memcpy(out + 4 * dst, static_cast<const uint8_t*>(in) + 4 * src, 4);
 }
 
@@ -85,7 +86,7 @@ DYX_API int dyx_bigorsmall(void) { return 0; }
 
 DYX_API int dyx_bytes2floats(const uint8_t* in, float* out, int n, int bits, int mode) {
   const bool done = with_container(bits, mode, [&]<int W, bool BE>() {
-    for (int i = 0; i < n; ++i) out[i] = decode<W, BE>(in + i * W);
+    for (ptrdiff_t i = 0; i < n; ++i) out[i] = decode<W, BE>(in + i * W);
   });
   if (done) return n;
   switch (container_bytes(bits)) {
@@ -108,7 +109,7 @@ DYX_API int dyx_bytes2floats(const uint8_t* in, float* out, int n, int bits, int
 
 DYX_API int dyx_floats2bytes(float* in, uint8_t* out, int n, int bits, int mode) {
   const bool done = with_container(bits, mode, [&]<int W, bool BE>() {
-    for (int i = 0; i < n; ++i) store<W, BE>(out + i * W, uint32_t(encode<W, Round::trunc>(in + i)));
+    for (ptrdiff_t i = 0; i < n; ++i) store<W, BE>(out + i * W, uint32_t(encode<W, Round::trunc>(in + i)));
   });
   const int w = container_bytes(bits);
   if (done) return n * w;
@@ -136,15 +137,15 @@ DYX_API int dyx_bytes2floats_datapoint(const uint8_t* in, float** out, int ch, i
   if (ch <= 0 || F <= 0 || ch * F <= 0) return 0;
   const bool done = with_container(bits, 0, [&]<int W, bool>() {
     // One channel at a time: each output array is written in order.
-    for (int j = 0; j < ch; ++j) {
+    for (ptrdiff_t j = 0; j < ch; ++j) {
       float* o = out[j];
-      for (int f = 0; f < F; ++f) o[f] = decode<W>(in + (f * ch + j) * W);
+      for (ptrdiff_t f = 0; f < F; ++f) o[f] = decode<W>(in + (f * ch + j) * W);
     }
   });
   if (!done) {
-    for (int j = 0; j < ch; ++j) {
+    for (ptrdiff_t j = 0; j < ch; ++j) {
       float* o = out[j];
-      for (int f = 0; f < F; ++f) o[f] = float(in[f * ch + j]);
+      for (ptrdiff_t f = 0; f < F; ++f) o[f] = float(in[f * ch + j]);
     }
   }
   return F;
@@ -154,12 +155,12 @@ DYX_API int dyx_bytes2floats_datastream(const uint8_t* in, float* out, int ch, i
   const int total = ch * F;
   if (ch <= 0 || total <= 0) return 0;
   const bool done = with_container(bits, 0, [&]<int W, bool>() {
-    for (int j = 0; j < ch; ++j)
-      for (int f = 0; f < F; ++f) out[j * F + f] = decode<W>(in + (f * ch + j) * W);
+    for (ptrdiff_t j = 0; j < ch; ++j)
+      for (ptrdiff_t f = 0; f < F; ++f) out[j * F + f] = decode<W>(in + (f * ch + j) * W);
   });
   if (!done) {
-    for (int j = 0; j < ch; ++j)
-      for (int f = 0; f < F; ++f) std::memcpy(out + j * F + f, in + 4 * (f * ch + j), 4);
+    for (ptrdiff_t j = 0; j < ch; ++j)
+      for (ptrdiff_t f = 0; f < F; ++f) std::memcpy(out + j * F + f, in + 4 * (f * ch + j), 4);
   }
   return total;
 }
@@ -167,28 +168,28 @@ DYX_API int dyx_bytes2floats_datastream(const uint8_t* in, float* out, int ch, i
 DYX_API int dyx_floats2bytes_datapoint(float** in, uint8_t* out, int ch, int F, int bits) {
   if (F <= 0 || ch <= 0) return 0;
   const bool done = with_container(bits, 0, [&]<int W, bool>() {
-    for (int j = 0; j < ch; ++j) {
+    for (ptrdiff_t j = 0; j < ch; ++j) {
       float* x = in[j];
-      for (int f = 0; f < F; ++f) store<W>(out + (f * ch + j) * W, uint32_t(encode<W, Round::away>(x + f)));
+      for (ptrdiff_t f = 0; f < F; ++f) store<W>(out + (f * ch + j) * W, uint32_t(encode<W, Round::away>(x + f)));
     }
   });
   const int w = container_bytes(bits);
   if (done) return ch * F * w;
-  for (int j = 0; j < ch; ++j)
-    for (int f = 0; f < F; ++f) copy_word(out, f * ch + j, in[j], f);
+  for (ptrdiff_t j = 0; j < ch; ++j)
+    for (ptrdiff_t f = 0; f < F; ++f) copy_word(out, f * ch + j, in[j], f);
   return ch * F;
 }
 
 DYX_API int dyx_floats2bytes_datastream(float* in, uint8_t* out, int ch, int F, int bits) {
   if (F <= 0 || ch <= 0) return 0;
   const bool done = with_container(bits, 0, [&]<int W, bool>() {
-    for (int f = 0; f < F; ++f)
-      for (int j = 0; j < ch; ++j)
+    for (ptrdiff_t f = 0; f < F; ++f)
+      for (ptrdiff_t j = 0; j < ch; ++j)
         store<W>(out + (f * ch + j) * W, uint32_t(encode<W, Round::trunc>(in + j * F + f)));
   });
   if (!done) {
-    for (int f = 0; f < F; ++f)
-      for (int j = 0; j < ch; ++j) copy_word(out, f * ch + j, in, j * F + f);
+    for (ptrdiff_t f = 0; f < F; ++f)
+      for (ptrdiff_t j = 0; j < ch; ++j) copy_word(out, f * ch + j, in, j * F + f);
   }
   return ch * F;
 }

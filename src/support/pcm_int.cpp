@@ -1,5 +1,6 @@
 // PCM containers to native integers and back: pure byte moves, no scaling or
 // saturation.
+#include <cstddef>
 #include <cstdint>
 
 #include "dyx_pcm.h"
@@ -38,7 +39,7 @@ DYX_API int dyx_bytes2shorts(const uint8_t* in, int16_t* out, int nbytes, int bi
   // Whole samples only: an odd last byte is neither read nor converted.
   const int n = nbytes / 2;
   with_container(16, mode, [&]<int W, bool BE>() {
-    for (int i = 0; i < n; ++i) out[i] = int16_t(load<W, BE>(in + i * W));
+    for (ptrdiff_t i = 0; i < n; ++i) out[i] = int16_t(load<W, BE>(in + i * W));
   });
   return n;
 }
@@ -49,7 +50,7 @@ DYX_API int dyx_shorts2bytes(const int16_t* in, uint8_t* out, int n, int bits, i
     return n;
   }
   with_container(16, mode, [&]<int W, bool BE>() {
-    for (int i = 0; i < n; ++i) store<W, BE>(out + i * W, uint16_t(in[i]));
+    for (ptrdiff_t i = 0; i < n; ++i) store<W, BE>(out + i * W, uint16_t(in[i]));
   });
   return 2 * n;
 }
@@ -60,7 +61,7 @@ DYX_API int dyx_bytes2ints(const uint8_t* in, int32_t* out, int n, int bits, int
     return n;
   }
   with_container(bits, mode, [&]<int W, bool BE>() {
-    for (int i = 0; i < n; ++i) out[i] = sign_extend<W>(load<W, BE>(in + i * W));
+    for (ptrdiff_t i = 0; i < n; ++i) out[i] = sign_extend<W>(load<W, BE>(in + i * W));
   });
   return n;
 }
@@ -72,7 +73,7 @@ DYX_API int dyx_ints2bytes(const int32_t* in, uint8_t* out, int n, int bits, int
     return n;
   }
   with_container(bits, mode, [&]<int W, bool BE>() {
-    for (int i = 0; i < n; ++i) store<W, BE>(out + i * W, uint32_t(in[i]));
+    for (ptrdiff_t i = 0; i < n; ++i) store<W, BE>(out + i * W, uint32_t(in[i]));
   });
   return n * w;
 }
@@ -86,8 +87,8 @@ DYX_API int dyx_ints2bytes_ch(const int32_t** in, uint8_t* out, int F, int bits,
   }
   if (F > 0 && ch > 0) {
     with_container(bits, mode, [&]<int W, bool BE>() {
-      for (int f = 0; f < F; ++f)
-        for (int j = 0; j < ch; ++j) store<W, BE>(out + (f * ch + j) * W, uint32_t(in[j][f]));
+      for (ptrdiff_t f = 0; f < F; ++f)
+        for (ptrdiff_t j = 0; j < ch; ++j) store<W, BE>(out + (f * ch + j) * W, uint32_t(in[j][f]));
     });
   }
   return F * ch * w;

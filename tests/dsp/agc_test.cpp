@@ -1,6 +1,5 @@
 // Automatic gain control: the float core against a scalar model of its steps, the
 // 16-bit wrapper against the core, diagnostics, refusals and allocation behaviour.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,318 +13,33 @@
 #include <string>
 #include <vector>
 
+#include "dsp/agc_model.h"
 #include "dyx_numeric.h"
 #include "platform/arith.h"
 #include "tambrel_agc.h"
+#include "testing/alloc_hook.h"
+#include "testing/bits.h"
+#include "testing/edge_mapping.h"
+#include "testing/guarded.h"
 #include "testing/stderr_capture.h"
 
-using dyx::bits;
-
-// ---- Counting allocator ------------------------------------------------------------
-// The library allocates through the process's malloc family, so these definitions see
-// every allocation it makes. While armed they count calls and can fail the n-th one.
-namespace alloc_hook {
-bool armed = false;
-long calls = 0;     // allocation calls while armed
-long live = 0;      // successful allocations minus frees while armed
-long fail_at = -1;  // index of the armed call to fail, -1 for none
-
-void* (*real_malloc)(size_t) = nullptr;
-void* (*real_calloc)(size_t, size_t) = nullptr;
-void* (*real_realloc)(void*, size_t) = nullptr;
-void (*real_free)(void*) = nullptr;
-
-// dlsym may allocate before the real functions are known.
-alignas(16) char boot[4096];
-size_t boot_used = 0;
-bool resolving = false;
-
-void* boot_alloc(size_t n) {
-  n = (n + 15) & ~size_t{15};
-  if (boot_used + n > sizeof boot) return nullptr;
-  void* p = boot + boot_used;
-  boot_used += n;
-  return p;
-}
-bool from_boot(void* p) {
-  return static_cast<char*>(p) >= boot && static_cast<char*>(p) < boot + sizeof boot;
-}
-void resolve() {
-  resolving = true;
-  real_malloc = reinterpret_cast<void* (*)(size_t)>(dlsym(RTLD_NEXT, "malloc"));
-  real_calloc = reinterpret_cast<void* (*)(size_t, size_t)>(dlsym(RTLD_NEXT, "calloc"));
-  real_realloc = reinterpret_cast<void* (*)(void*, size_t)>(dlsym(RTLD_NEXT, "realloc"));
-  real_free = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_NEXT, "free"));
-  resolving = false;
-}
-// True when this armed call is to fail.
-bool enter() {
-  if (!armed) return false;
-  return calls++ == fail_at;
-}
-void* track(void* p) {
-  if (armed && p) ++live;
-  return p;
-}
-
-struct Scope {
-  explicit Scope(long fail = -1) { calls = 0; live = 0; fail_at = fail; armed = true; }
-  ~Scope() { armed = false; }
-};
-}  // namespace alloc_hook
-
-extern "C" {
-void* malloc(size_t n) {
-  using namespace alloc_hook;
-  if (!real_malloc) {
-    if (resolving) return boot_alloc(n);
-    resolve();
-  }
-  if (enter()) return nullptr;
-  return track(real_malloc(n));
-}
-void* calloc(size_t n, size_t s) {
-  using namespace alloc_hook;
-  if (!real_calloc) {
-    if (resolving) return boot_alloc(n * s);  // boot is zero-initialised static storage
-    resolve();
-  }
-  if (enter()) return nullptr;
-  return track(real_calloc(n, s));
-}
-void* realloc(void* p, size_t n) {
-  using namespace alloc_hook;
-  if (!real_realloc) resolve();
-  if (enter()) return nullptr;
-  void* q = real_realloc(p, n);
-  if (armed && q && !p) ++live;
-  return q;
-}
-void free(void* p) {
-  using namespace alloc_hook;
-  if (!p || from_boot(p)) return;
-  if (!real_free) resolve();
-  if (armed) --live;
-  real_free(p);
-}
-}
+using dyxtest::bits;
+using dyxtest::Guarded;
+using dyxtest::same_bits;
 
 namespace {
+
+using agc_model::FrameInfo;
+using agc_model::Model;
+using agc_model::kNearFloor;
+using agc_model::kNormal;
+using agc_model::kPeak;
+using agc_model::kQuiet;
+using agc_model::model_fast_exp;
 
 std::string log_line(const char* func, int num, const std::string& msg) {
   return "LOG (" + std::string(func) + "(): ," + std::to_string(num) + "), " + msg;
 }
-
-// ---- Scalar model of the core ------------------------------------------------------
-double model_fast_exp(float y) {
-  float v = std::fma(y, 1512775.375f, 1072693248.0f);
-  float w = v - 60801.0f;
-  int32_t hi = dyx::f2i_trunc_sat(w);
-  return std::bit_cast<double>(static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32);
-}
-
-enum ModelMode { kPeak, kQuiet, kNearFloor, kNormal };
-
-// What the model saw in its last frame, so that tests can check which paths ran.
-struct FrameInfo {
-  ModelMode mode;
-  bool marked;
-  int32_t clip_index;  // M of the whole-frame ramp
-  bool instant_drop;
-  bool pull_slow, pull_fast, startup_pull;
-};
-
-struct Model {
-  int32_t N, F, S, maxval;
-  float max_gain, th2, kh, th1, kl, th0, last_gain = 1.0f;
-  float mgl, startup_count, startup_level, log10_maxval;
-  float attack_frame, attack_sub, attack_sub12, release_sub12, release_sub, release_frame;
-  bool near_floor_on, first_drop_on;
-  std::vector<float> gt, rms, peak;
-  FrameInfo info{};
-
-  Model(int32_t frame_len, int32_t rate, const tambrelAgcParam& p) {
-    N = frame_len;
-    int bitw = (p.bit_rate == 16 || p.bit_rate == 24 || p.bit_rate == 32) ? p.bit_rate : 16;
-    maxval = bitw == 16 ? 32767 : bitw == 24 ? 8388607 : 2147483647;
-    log10_maxval = log10f(static_cast<float>(maxval));
-    F = p.frm_num;
-    S = N / F;
-    max_gain = p.max_gain;
-    th2 = p.fRth2;
-    th1 = p.fRth1;
-    th0 = p.fRth0;
-    kl = (th1 - th0) == 0.0f ? 1.0f : ((max_gain + th1) - th0) / (th1 - th0);
-    kh = th2 == 0.0f ? 1.0f : -(p.max_peak - (max_gain + th2)) / th2;
-    startup_count = p.startup_time;
-    startup_level = p.startup_level;
-    float fs = static_cast<float>(rate);
-    int32_t sf = static_cast<int32_t>(static_cast<uint32_t>(S) * static_cast<uint32_t>(F));
-    auto coef = [](int64_t prod, float den) {
-      return 1.0f - expf(static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(prod))) / den);
-    };
-    attack_frame = coef(int64_t{sf} * -2200, fs * p.attack_time);
-    attack_sub = coef(int64_t{S} * -2200, fs * p.attack_time);
-    attack_sub12 = coef(int64_t{S} * -2200, (p.attack_time * 12.0f) * fs);
-    release_sub = coef(int64_t{S} * -2200, fs * p.release_time);
-    release_sub12 = coef(int64_t{S} * -2200, (p.release_time * 12.0f) * fs);
-    release_frame = coef(int64_t{sf} * -4400, p.release_time * fs);
-    mgl = powf(10.0f, max_gain / 20.0f);
-    near_floor_on = (p.swSmL0 & 1) != 0;
-    first_drop_on = (p.swSmL0 & 2) != 0;
-    gt.assign(F + 1, 0.0f);
-    rms.assign(F, 0.0f);
-    peak.assign(F, 0.0f);
-  }
-
-  float curve(float x) const {
-    float y;
-    if (x < th1 - 3.0f) {
-      y = std::fma(x - th1, kl, th1);
-    } else if (x < th1 + 3.0f) {
-      float d = (x - th1) - 3.0f;
-      float t = (1.0f - kl) * d;
-      t = t * d;
-      y = t / 12.0f + x;
-    } else if (x < th2 - 3.0f) {
-      y = x;
-    } else if (x < th2 + 3.0f) {
-      float u = (x - th2) + 3.0f;
-      float t = (kh - 1.0f) * u;
-      t = t * u;
-      y = t / 12.0f + x;
-    } else {
-      y = std::fma(kh, x - th2, th2);
-    }
-    if (x > 0.0f) y = -(max_gain + x);
-    float g = y - x;
-    float l = dyx_fast_log2(10.0f) * 0.6931472f;
-    double e = model_fast_exp((l * g) / 20.0f);
-    return e > 0.0010000000474974513 ? static_cast<float>(e) : 0.001f;
-  }
-
-  float sat(float v) const {
-    float m = static_cast<float>(maxval);
-    return v > m ? m : (v < -m ? -m : v);
-  }
-
-  void process(const float* in, float* out, int32_t slow_flag, int32_t cautious_flag,
-               int32_t fast_flag) {
-    info = FrameInfo{};
-    bool slow = slow_flag == 1, caut = cautious_flag == 1, fast = fast_flag == 1;
-    gt[0] = last_gain;
-    float r = 1.0f / static_cast<float>(S);
-    float fp = 0.0f;
-    for (int i = 0; i < F; ++i) {
-      float s[4] = {0, 0, 0, 0};
-      float pk = 0.0f;
-      for (int j = 0; j < S; ++j) {
-        float x = in[i * S + j];
-        pk = std::fabs(x) > pk ? std::fabs(x) : pk;
-        s[j % 4] = std::fma(x * x, r, s[j % 4]);
-      }
-      float ms = ((s[0] + s[1]) + s[2]) + s[3];
-      peak[i] = curve((log10f(pk + 1.0f) - log10_maxval) * 20.0f);
-      rms[i] = curve((log10f(ms + 1.0f) - 2.0f * log10_maxval) * 10.0f);
-      fp = pk > fp ? pk : fp;
-    }
-    float L = (log10f(fp + 1.0f) - log10_maxval) * 20.0f;
-    float gf = curve(L);
-    startup_count = startup_count - 16.0f;
-    if (startup_count > 0.0f && startup_level > L) {
-      info.startup_pull = !fast;
-      fast = true;
-    }
-    ModelMode mode;
-    if (L > th2) {
-      mode = kPeak;
-      for (int i = 0; i < F; ++i)
-        if (peak[i] >= gf) peak[i] = gf;
-    } else if (L <= th0) {
-      mode = kQuiet;
-    } else if (th0 < L && L < th0 + 15.0f && near_floor_on && !caut) {
-      mode = kNearFloor;
-    } else {
-      mode = kNormal;
-    }
-    info.mode = mode;
-    std::vector<float>& d = mode == kPeak ? peak : rms;
-    std::vector<float> before = d;
-    for (int k = 0; k + 1 < F; ++k)
-      if (before[k] > before[k + 1]) d[k] = before[k + 1];
-    bool cautious = slow || caut || fast;
-    float a = cautious ? attack_sub12 : attack_sub;
-    float rr = cautious ? release_frame : release_sub;
-    for (int k = 1; k <= F; ++k) {
-      float prev = gt[k - 1], t = d[k - 1];
-      bool rising = t > prev;
-      float w;
-      bool instant = false;
-      if (mode == kNearFloor) {
-        w = rising ? attack_frame : release_sub12;
-      } else if (mode == kPeak && !rising) {
-        info.marked = true;
-        if (!first_drop_on) w = release_frame;
-        else if (k == 1) instant = true, w = 0.0f;
-        else w = rr;
-      } else {
-        w = rising ? a : rr;
-      }
-      float g;
-      if (instant) {
-        g = t;
-        info.instant_drop = true;
-      } else {
-        float tw = t * w;
-        g = std::fma(1.0f - w, prev, tw);
-      }
-      if (slow || fast) {
-        float p = slow ? release_sub : release_frame;
-        float D = mode == kNormal ? mgl * mgl : mgl;
-        float q = p / D;
-        float m = (1.0f - p) * g;
-        g = q + m;
-        (slow ? info.pull_slow : info.pull_fast) = true;
-      }
-      gt[k] = g;
-    }
-    std::vector<float> x(in, in + N);  // in may be out
-    if (!info.marked) {
-      for (int m = 0; m < F; ++m) {
-        float step = (gt[m + 1] - gt[m]) / static_cast<float>(S);
-        float g = gt[m];
-        for (int j = 0; j < S; ++j) {
-          g = g + step;
-          out[m * S + j] = sat((g * x[m * S + j]) * mgl);
-        }
-      }
-    } else {
-      float delta = gt[F] - gt[0];
-      float step = delta / static_cast<float>(N);
-      float g = gt[0];
-      int M = N;
-      for (int n = 0; n < N; ++n) {
-        g = g + step;
-        if (std::fabs((g * x[n]) * mgl) > static_cast<float>(maxval)) {
-          M = n;
-          break;
-        }
-      }
-      info.clip_index = M;
-      if (M >= 1) {
-        step = delta / static_cast<float>(M);
-        g = gt[0];
-        for (int n = 0; n < N; ++n) {
-          if (n < M) g = g + step;
-          out[n] = sat((g * x[n]) * mgl);
-        }
-      } else {
-        for (int n = 0; n < N; ++n) out[n] = sat((gt[F] * x[n]) * mgl);
-      }
-    }
-    last_gain = gt[F];
-  }
-};
 
 // A parameter record that init accepts.
 tambrelAgcParam base_param() {
@@ -372,27 +86,23 @@ void expect_state_matches(const tambrelAgcCoreSt* st, const Model& m) {
   EXPECT_EQ(st->first_drop_on, m.first_drop_on ? 1 : 0);
 }
 
-constexpr uint32_t kGuard = 0x7FC0DEADu;
-
-// Runs one frame through the library (with guards past the output) and the model,
-// and compares output, gain track and carried state bit for bit.
+// Runs one frame through the library (into a guarded output) and the model, and
+// compares output, gain track and carried state bit for bit.
 void run_and_compare(tambrelAgcCoreSt* st, Model& m, const std::vector<float>& in,
                      int32_t slow, int32_t caut, int32_t fast, bool in_place) {
   const int32_t N = m.N;
-  std::vector<float> out(N + 4, dyx::from_bits(kGuard));
-  if (in_place) std::copy(in.begin(), in.end(), out.begin());
+  Guarded<float> out(N);
+  if (in_place) std::copy(in.begin(), in.end(), out.data());
   std::vector<float> want(N);
   m.process(in.data(), want.data(), slow, caut, fast);
   ASSERT_EQ(tambrel_agc_process(in_place ? out.data() : in.data(), out.data(), st, 1, slow, caut,
                                 fast),
             1);
-  for (int32_t n = 0; n < N; ++n) ASSERT_EQ(bits(out[n]), bits(want[n])) << "sample " << n;
-  for (int32_t n = N; n < N + 4; ++n) ASSERT_EQ(bits(out[n]), kGuard);
-  for (int32_t k = 0; k <= m.F; ++k) ASSERT_EQ(bits(st->gain_track[k]), bits(m.gt[k])) << k;
-  for (int32_t k = 0; k < m.F; ++k) {
-    ASSERT_EQ(bits(st->rms_target[k]), bits(m.rms[k])) << k;
-    ASSERT_EQ(bits(st->peak_target[k]), bits(m.peak[k])) << k;
-  }
+  ASSERT_TRUE(same_bits(out.elements(), want));
+  ASSERT_TRUE(out.guards_intact());
+  ASSERT_TRUE(same_bits(st->gain_track, m.gt.data(), m.F + 1));
+  ASSERT_TRUE(same_bits(st->rms_target, m.rms.data(), m.F));
+  ASSERT_TRUE(same_bits(st->peak_target, m.peak.data(), m.F));
   ASSERT_EQ(bits(st->last_gain), bits(m.last_gain));
   ASSERT_EQ(bits(st->startup_count), bits(m.startup_count));
 }
@@ -745,12 +455,11 @@ TEST(AgcProcess, MeanSquareSumsFourLanesInOrder) {
 }
 
 TEST(AgcProcess, NullStateReadsAndWritesNothing) {
-  float out[4];
-  for (float& v : out) v = dyx::from_bits(kGuard);
+  Guarded<float> out(4);
   StderrCapture cap;
-  EXPECT_EQ(tambrel_agc_process(nullptr, out, nullptr, 1, 0, 0, 0), 0);
+  EXPECT_EQ(tambrel_agc_process(nullptr, out.data(), nullptr, 1, 0, 0, 0), 0);
   EXPECT_EQ(cap.take(), "");
-  for (float v : out) EXPECT_EQ(bits(v), kGuard);
+  EXPECT_TRUE(out.same_bytes(Guarded<float>(4).v));
 }
 
 TEST(AgcProcess, SilenceIsQuiet) {
@@ -847,19 +556,9 @@ TEST(AgcProcess, ProcessAllocatesNothing) {
 
 TEST(AgcInit, AllocationFailureReleasesEverything) {
   tambrelAgcParam p = base_param();
-  long needed;
-  {
-    alloc_hook::Scope scope;
-    tambrel_agc_destroy(tambrel_agc_init(256, 16000, &p));
-    needed = alloc_hook::calls;
-    EXPECT_EQ(alloc_hook::live, 0);
-  }
-  EXPECT_EQ(needed, 4);
-  for (long n = 0; n < needed; ++n) {
-    alloc_hook::Scope scope(n);
-    EXPECT_EQ(tambrel_agc_init(256, 16000, &p), nullptr) << n;
-    EXPECT_EQ(alloc_hook::live, 0) << n;
-  }
+  EXPECT_EQ(alloc_hook::check_each_failure([&] { return tambrel_agc_init(256, 16000, &p); },
+                                           tambrel_agc_destroy),
+            4);  // state and three arrays
 }
 
 // ---- Smaller functions ---------------------------------------------------------------
@@ -892,6 +591,14 @@ TEST(AgcBufferSum, WrapsModulo2To32) {
   EXPECT_EQ(buffer_sum(edge, 5), INT32_MAX);
   EXPECT_EQ(buffer_sum(edge, -3), 0);
   EXPECT_EQ(buffer_sum(nullptr, 0), 0);
+}
+
+// The largest count: the four-at-a-time loop must stop before the last three values
+// rather than let its bound wrap past INT32_MAX and read beyond them.
+TEST(AgcBufferSum, LargestCountReadsNoFurther) {
+  EdgeMapping<int32_t> m(INT32_MAX);
+  ASSERT_NE(m.data(), nullptr);
+  EXPECT_EQ(buffer_sum(m.data(), INT32_MAX), 0);
 }
 
 // ---- 16-bit wrapper ------------------------------------------------------------------
@@ -946,16 +653,16 @@ TEST(AgcShort, InterleavedChannelsGoThroughTheirOwnCore) {
       ASSERT_NE(st, nullptr);
       std::vector<int16_t> work = in;
       const size_t F = static_cast<size_t>(N) * C;
-      std::vector<int16_t> out(F + 8);
+      Guarded<int16_t> out(static_cast<ptrdiff_t>(F));
       for (int f = 0; f < frames; ++f) {
-        std::fill(out.begin(), out.end(), int16_t{0x5A5A});
+        out.refill();
         ASSERT_EQ(tambrel_agc_short_process(st.get(), in.data() + f * F, out.data()), N);
         ASSERT_EQ(tambrel_agc_short_process(st_in_place.get(), work.data() + f * F, work.data() + f * F), N);
         for (size_t i = 0; i < F; ++i) {
           ASSERT_EQ(out[i], want[f * F + i]) << "frame " << f << " index " << i;
           ASSERT_EQ(work[f * F + i], want[f * F + i]) << "in place, frame " << f << " index " << i;
         }
-        for (size_t i = F; i < F + 8; ++i) ASSERT_EQ(out[i], 0x5A5A);
+        ASSERT_TRUE(out.guards_intact());
       }
     }
   }
@@ -1022,10 +729,11 @@ TEST(AgcShort, RefusedRecordGivesZeros) {
   ASSERT_NE(st, nullptr);
   EXPECT_EQ(st->channel_st[0], nullptr);
   EXPECT_EQ(st->channel_st[1], nullptr);
-  std::vector<int16_t> in(128, 1234), out(128 + 4, 99);
+  std::vector<int16_t> in(128, 1234);
+  Guarded<int16_t> out(128);
   EXPECT_EQ(tambrel_agc_short_process(st.get(), in.data(), out.data()), 64);
-  for (int i = 0; i < 128; ++i) EXPECT_EQ(out[i], 0);
-  for (int i = 128; i < 132; ++i) EXPECT_EQ(out[i], 99);
+  EXPECT_EQ(out.elements(), std::vector<int16_t>(128, 0));
+  EXPECT_TRUE(out.guards_intact());
 }
 
 TEST(AgcShort, NoChannelsOrNoSamplesTouchNothing) {
@@ -1060,19 +768,9 @@ TEST(AgcShort, ProcessAllocatesNothing) {
 
 TEST(AgcShort, AllocationFailureReleasesEverything) {
   tambrelAgcParam p = base_param();
-  long needed;
-  {
-    alloc_hook::Scope scope;
-    tambrel_agc_short_destroy(tambrel_agc_short_init(256, 16000, 2, &p));
-    needed = alloc_hook::calls;
-    EXPECT_EQ(alloc_hook::live, 0);
-  }
-  EXPECT_EQ(needed, 12);  // record, pointer array, 2 x (state + 3 arrays), 2 frames
-  for (long n = 0; n < needed; ++n) {
-    alloc_hook::Scope scope(n);
-    EXPECT_EQ(tambrel_agc_short_init(256, 16000, 2, &p), nullptr) << n;
-    EXPECT_EQ(alloc_hook::live, 0) << n;
-  }
+  EXPECT_EQ(alloc_hook::check_each_failure([&] { return tambrel_agc_short_init(256, 16000, 2, &p); },
+                                           tambrel_agc_short_destroy),
+            12);  // record, pointer array, 2 x (state + 3 arrays), 2 frames
 }
 
 }  // namespace

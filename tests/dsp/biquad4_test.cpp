@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "biquad.h"
+#include "testing/alloc_hook.h"
+#include "testing/bits.h"
+#include "testing/guarded.h"
 
 namespace {
 
-uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
+using dyxtest::bits;
 
 constexpr float kRate = 16000.0f;
-constexpr float kGuard = -12345.678f;
-constexpr int kGuards = 4;
 
 // One lane's section as the test sees it.
 struct Section {
@@ -97,16 +98,7 @@ std::vector<float> noise(int n, unsigned seed) {
   return v;
 }
 
-// Output buffer with guard elements behind its end.
-struct Out {
-  std::vector<float> v;
-  int n;
-  explicit Out(int count) : v(count + kGuards, kGuard), n(count) {}
-  float* data() { return v.data(); }
-  void expect_guards() const {
-    for (int i = n; i < n + kGuards; ++i) EXPECT_EQ(bits(v[i]), bits(kGuard)) << "guard " << i - n;
-  }
-};
+using Out = dyxtest::Guarded<float>;
 
 // The bank's full contents, to show what a call left alone.
 std::vector<uint32_t> snapshot(const biquad4_state* b) {
@@ -144,6 +136,10 @@ TEST(Biquad4, InitDestroyMute) {
   std::vector<uint32_t> after = snapshot(b);
   for (int i = 0; i < 32; ++i) EXPECT_EQ(after[i], i < 20 ? before[i] : 0u) << i;
   EXPECT_EQ(biquad4_destroy(b), 1);
+}
+
+TEST(Biquad4, AllocationFailureReleasesEverything) {
+  EXPECT_EQ(alloc_hook::check_each_failure(biquad4_init, biquad4_destroy), 9);  // record, 8 arrays
 }
 
 TEST(Biquad4, NullBankIsIgnored) {
@@ -231,8 +227,8 @@ TEST(Biquad4, ParallelMatchesFourLaneStep) {
     EXPECT_EQ(bits(biquad4_parallel_process(b, in.data(), out.data(), static_cast<int16_t>(n))),
               0u);
     for (int i = 0; i < n; ++i)
-      for (int l = 0; l < 4; ++l) ASSERT_EQ(bits(out.v[4 * i + l]), bits(m.s[l].lane4(in[i]))) << i;
-    out.expect_guards();
+      for (int l = 0; l < 4; ++l) ASSERT_EQ(bits(out[4 * i + l]), bits(m.s[l].lane4(in[i]))) << i;
+    EXPECT_TRUE(out.guards_intact());
     m.expect_delays(b);
     for (int l = 0; l < 4; ++l) EXPECT_EQ(b->pipe[l], 9.0f);  // untouched
     biquad4_destroy(b);
@@ -246,7 +242,7 @@ TEST(Biquad4, ParallelSameDesignGivesEqualColumns) {
   Out out(4 * 300);
   biquad4_parallel_process(b, in.data(), out.data(), 300);
   for (int i = 0; i < 300; ++i)
-    for (int l = 1; l < 4; ++l) ASSERT_EQ(bits(out.v[4 * i + l]), bits(out.v[4 * i])) << i;
+    for (int l = 1; l < 4; ++l) ASSERT_EQ(bits(out[4 * i + l]), bits(out[4 * i])) << i;
   biquad4_destroy(b);
 }
 
@@ -258,7 +254,7 @@ TEST(Biquad4, NonPositiveCountsChangeNothing) {
     Out out(0);
     EXPECT_EQ(bits(biquad4_parallel_process(b, in.data(), out.data(), n)), 0u);
     EXPECT_EQ(bits(biquad4_serial_process(b, in.data(), out.data(), n)), 0u);
-    out.expect_guards();
+    EXPECT_TRUE(out.guards_intact());
     EXPECT_EQ(snapshot(b), before);
     biquad4_destroy(b);
   }
@@ -277,9 +273,9 @@ void expect_serial_call(biquad4_state* b, Model& m, const float* in, int n) {
     float x = in[i];
     for (int l = 0; l < 4; ++l)
       x = p[l] = single_form(l, i, n) ? m.s[l].single(x) : m.s[l].lane4(x);
-    ASSERT_EQ(bits(out.v[i]), bits(x)) << "sample " << i << " of " << n;
+    ASSERT_EQ(bits(out[i]), bits(x)) << "sample " << i << " of " << n;
   }
-  out.expect_guards();
+  EXPECT_TRUE(out.guards_intact());
   for (int l = 0; l < 4; ++l) EXPECT_EQ(bits(b->pipe[l]), bits(p[l])) << "pipe " << l;
   EXPECT_EQ(bits(got), bits(p[0]));
   m.expect_delays(b);
@@ -321,9 +317,9 @@ TEST(Biquad4, ShortSerialEqualsFourSections) {
     for (int i = 0; i < n; ++i) {
       float x = in[i];
       for (biquad_state& sec : s) x = biquad_process(&sec, x);
-      EXPECT_EQ(bits(out.v[i]), bits(x)) << n << " " << i;
+      EXPECT_EQ(bits(out[i]), bits(x)) << n << " " << i;
     }
-    out.expect_guards();
+    EXPECT_TRUE(out.guards_intact());
     biquad4_destroy(b);
   }
 }
@@ -351,7 +347,7 @@ TEST(Biquad4, SerialInPlace) {
     float ra = biquad4_serial_process(a, buf.data(), out.data(), static_cast<int16_t>(n));
     float rb = biquad4_serial_process(b, buf.data(), buf.data(), static_cast<int16_t>(n));
     EXPECT_EQ(bits(ra), bits(rb));
-    for (int i = 0; i < n; ++i) ASSERT_EQ(bits(buf[i]), bits(out.v[i])) << n << " " << i;
+    for (int i = 0; i < n; ++i) ASSERT_EQ(bits(buf[i]), bits(out[i])) << n << " " << i;
     biquad4_destroy(a);
     biquad4_destroy(b);
   }
@@ -365,7 +361,7 @@ TEST(Biquad4, LongestBlock) {
   expect_serial_call(b, m, in.data(), 32767);
   Out out(4 * 32767);
   biquad4_parallel_process(b, in.data(), out.data(), 32767);
-  out.expect_guards();
+  EXPECT_TRUE(out.guards_intact());
   biquad4_destroy(b);
 }
 

@@ -1,6 +1,7 @@
 // The single biquad: record, life cycle, the section step, and every cookbook design
 // against a scalar model of its steps, bit for bit.
 #include "biquad.h"
+#include "testing/alloc_hook.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,7 @@ TEST(Biquad, InitDestroy) {
   EXPECT_EQ(std::memcmp(s, &zero, sizeof zero), 0);
   EXPECT_EQ(biquad_destroy(s), 0);
   EXPECT_EQ(biquad_destroy(nullptr), -1);
+  EXPECT_EQ(alloc_hook::check_each_failure(biquad_init, biquad_destroy), 1);
 }
 
 TEST(Biquad, NullRecordIsIgnored) {

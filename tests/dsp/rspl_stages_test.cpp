@@ -8,14 +8,13 @@
 
 #include "dsp/rspl_model.h"
 #include "rspl.h"
+#include "testing/guarded.h"
 
 namespace {
 
 namespace M = rspl_model;
 
-constexpr int16_t kGuard16 = 0x5A5A;
-constexpr int32_t kGuard32 = 0x5A5A5A5A;
-constexpr int kGuards = 4;
+using dyxtest::Guarded;
 
 // One stage behind a common signature. Counts are elements of each buffer for a
 // length argument len (16-bit counts in samples, before the stride).
@@ -99,15 +98,17 @@ const Stage kStages[] = {
 // Buffers of one call: inputs sized exactly (the sanitizer build sees any read past
 // them), outputs followed by guard elements, the 16-bit side strided.
 struct Bufs {
-  std::vector<int16_t> in16, out16;
-  std::vector<int32_t> in32, out32, state;
+  std::vector<int16_t> in16;
+  Guarded<int16_t> out16;
+  std::vector<int32_t> in32;
+  Guarded<int32_t> out32, state;
 
   Bufs(const Stage& st, int len, int stride)
       : in16((size_t)st.in16(len) * stride),
-        out16((size_t)st.out16(len) * stride + kGuards, kGuard16),
+        out16((ptrdiff_t)st.out16(len) * stride),
         in32((size_t)st.in32(len)),
-        out32((size_t)st.out32(len) + kGuards, kGuard32),
-        state((size_t)st.state_words + kGuards, kGuard32) {
+        out32(st.out32(len)),
+        state(st.state_words) {
     for (int w = 0; w < st.state_words; ++w) state[w] = 0;
   }
   void run(Stage::Fn f, int len, int stride) {
@@ -155,6 +156,8 @@ TEST(RsplStages, MatchTheModelsOnRandomStreamsAndSquareWaves) {
             ours.run(st.ours, len, stride);
             model.run(st.model, len, stride);
             EXPECT_TRUE(ours == model);
+            EXPECT_TRUE(ours.out16.guards_intact() && ours.out32.guards_intact() &&
+                        ours.state.guards_intact());
           }
 }
 
@@ -189,17 +192,17 @@ TEST(RsplStages, NegativeLengthsTouchNothing) {
     if (std::string(st.name) == "downspl" || std::string(st.name) == "48to32") continue;
     for (int len : {-1, -2, -5, INT32_MIN}) {
       SCOPED_TRACE(testing::Message() << st.name << " len " << len);
-      int16_t in16[8], out16[8];
-      int32_t in32[16], out32[8], state[16];
+      int16_t in16[8];
+      int32_t in32[16], state[16];
+      Guarded<int16_t> out16(8);
+      Guarded<int32_t> out32(8);
       for (auto& v : in16) v = (int16_t)rng();
       for (auto& v : in32) v = (int32_t)rng();
       for (auto& v : state) v = (int32_t)rng();
-      for (auto& v : out16) v = kGuard16;
-      for (auto& v : out32) v = kGuard32;
       std::vector<int32_t> in32_was(in32, in32 + 16), state_was(state, state + 16);
-      st.ours(in16, in32, out16, out32, state, len, 1);
-      for (int16_t v : out16) EXPECT_EQ(v, kGuard16);
-      for (int32_t v : out32) EXPECT_EQ(v, kGuard32);
+      st.ours(in16, in32, out16.data(), out32.data(), state, len, 1);
+      EXPECT_TRUE(out16.same_bytes(Guarded<int16_t>(8).v));
+      EXPECT_TRUE(out32.same_bytes(Guarded<int32_t>(8).v));
       EXPECT_EQ(std::vector<int32_t>(in32, in32 + 16), in32_was);
       EXPECT_EQ(std::vector<int32_t>(state, state + 16), state_was);
     }
@@ -308,11 +311,11 @@ TEST(RsplStages, DownsplWrapsToSixteenBits) {
   };
   for (const Case& c : cases) {
     int32_t st[2] = {c.s0, c.s1};
-    int16_t in[2] = {c.xe, c.xo}, out[1 + kGuards];
-    for (auto& v : out) v = kGuard16;
-    rspl_downspl(st, in, out, 1, 1);
+    int16_t in[2] = {c.xe, c.xo};
+    Guarded<int16_t> out(1);
+    rspl_downspl(st, in, out.data(), 1, 1);
     EXPECT_EQ(out[0], c.want) << c.s0;
-    for (int g = 1; g <= kGuards; ++g) EXPECT_EQ(out[g], kGuard16);
+    EXPECT_TRUE(out.guards_intact());
   }
 }
 

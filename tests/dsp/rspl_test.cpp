@@ -10,14 +10,15 @@
 
 #include "dsp/rspl_model.h"
 #include "rspl.h"
+#include "testing/alloc_hook.h"
+#include "testing/guarded.h"
 #include "testing/stderr_capture.h"
 
 namespace {
 
 namespace M = rspl_model;
 
-constexpr int16_t kGuard = 0x5A5A;
-constexpr int kGuards = 4;
+using dyxtest::Guarded;
 
 // The rate pairs of the four codes and the input frames that one block reads.
 struct Code {
@@ -47,12 +48,12 @@ std::vector<int16_t> run_instance(const Code& c, int out_len, int nch,
   if (!h) return {};
   const size_t in_block = (size_t)c.in_frames(out_len) * nch, out_block = (size_t)out_len * nch;
   std::vector<int16_t> out;
-  std::vector<int16_t> block(out_block + kGuards);
+  Guarded<int16_t> block((ptrdiff_t)out_block);
   for (size_t pos = 0; pos + in_block <= in.size(); pos += in_block) {
-    std::fill(block.begin(), block.end(), kGuard);
+    block.refill();
     EXPECT_EQ(rspl_process(h, in.data() + pos, block.data(), nch), 0);
-    for (int g = 0; g < kGuards; ++g) EXPECT_EQ(block[out_block + g], kGuard);
-    out.insert(out.end(), block.begin(), block.begin() + out_block);
+    EXPECT_TRUE(block.guards_intact());
+    out.insert(out.end(), block.data(), block.data() + out_block);
   }
   rspl_destroy(h);
   return out;
@@ -156,6 +157,11 @@ TEST(Rspl, SizesAndTheOneBlockLayout) {
   }
 }
 
+TEST(Rspl, AllocationFailureReleasesEverything) {
+  EXPECT_EQ(alloc_hook::check_each_failure([] { return rspl_init(16000, 48000, 48, 2); }, rspl_destroy),
+            1);  // one block: record, work buffer and states
+}
+
 TEST(Rspl, InitRefusesBadChannelsAndBlockLengths) {
   struct Case {
     int in, out, out_len, channels;
@@ -186,11 +192,12 @@ TEST(Rspl, ProcessRefusalsTouchNothing) {
   for (const Code& c : kCodes) {
     rspl_handle* h = rspl_init(c.in_rate, c.out_rate, 12, 2);
     ASSERT_NE(h, nullptr);
-    std::vector<int16_t> in((size_t)c.in_frames(12) * 3, 1000), out(12 * 3, kGuard);
+    std::vector<int16_t> in((size_t)c.in_frames(12) * 3, 1000);
+    Guarded<int16_t> out(12 * 3);
     EXPECT_EQ(rspl_process(h, in.data(), out.data(), 0), 0);
     EXPECT_EQ(rspl_process(h, in.data(), out.data(), -1), 0);
     EXPECT_EQ(rspl_process(h, in.data(), out.data(), 3), -1);
-    for (int16_t v : out) EXPECT_EQ(v, kGuard);
+    EXPECT_TRUE(out.same_bytes(Guarded<int16_t>(12 * 3).v));
     for (int w = 0; w < 64; ++w) EXPECT_EQ(h->states[w], 0);
     rspl_destroy(h);
   }
@@ -287,7 +294,7 @@ TEST(Rspl, ChainsCalledDirectlyWithAnExactWorkBuffer) {
       for (auto& v : in) v = (int16_t)any16(rng);
       std::vector<int32_t> work(up ? 2 * (out_len / 3) + 16 : 3 * out_len + 16);
       std::vector<int32_t> st(64), st_model(64);
-      std::vector<int16_t> out((size_t)out_len * 2 + kGuards, kGuard), want = out;
+      Guarded<int16_t> out((ptrdiff_t)out_len * 2), want = out;
       for (int call = 0; call < 3; ++call) {
         for (auto& w : work) w = (int32_t)rng();
         for (int ch = 0; ch < 2; ++ch) {

@@ -421,6 +421,63 @@ TEST(FastMath, ScalarFunctionsFollowTheirSteps) {
   }
 }
 
+// The fold's remainder comes from a quotient estimate and a fused step, not from a
+// call to fmodf; the results must be those of the fmodf form for every input: every
+// exponent with both signs and a spread of mantissas, arguments beside the multiples
+// of the divisor (where the estimate is off by one either way), and random bit
+// patterns of every class.
+TEST(FastMath, SineAndCosineFoldGivesTheBitsOfFmodf) {
+#ifdef DYX_TESTS_EMULATED
+  const long kRandom = 400000;  // the emulated runs take a sample
+#else
+  const long kRandom = 12000000;
+#endif
+  std::mt19937 rng(99);
+  long bad = 0;
+  auto check = [&](float x) {
+    const float got[2] = {dyx_fast_sin(x), dyx_fast_cos(x)}, want[2] = {model::sin(x), model::cos(x)};
+    for (int k = 0; k < 2; ++k)
+      if (bits(got[k]) != bits(want[k]) && ++bad <= 5)
+        ADD_FAILURE() << (k ? "dyx_fast_cos(" : "dyx_fast_sin(") << x << " 0x" << std::hex << bits(x)
+                      << ") = 0x" << bits(got[k]) << ", the fmodf form gives 0x" << bits(want[k]);
+  };
+  for (uint32_t e = 0; e < 256; ++e)
+    for (uint32_t sign : {0u, 0x80000000u}) {
+      for (uint32_t m : {0u, 1u, 0x400000u, 0x7FFFFFu}) check(from_bits(sign | e << 23 | m));
+      for (int k = 0; k < 64; ++k) check(from_bits(sign | e << 23 | (rng() & 0x7FFFFFu)));
+    }
+  // Beside q * 6.2831855 the quotient estimate truncates to q + 1 now and then, so
+  // that the correction runs; it never comes out below the quotient, which is why
+  // there is no correction the other way.
+  const float d = model::kDivisor;
+  long low = 0, high = 0;
+  for (int q = 1; q < 400000; q += (q < 2000 ? 1 : 997)) {
+    const float near = static_cast<float>(static_cast<double>(q) * static_cast<double>(d) - model::k2Pi);
+    float x = near;
+    for (int k = 0; k < 4; ++k) x = std::nextafter(x, -INFINITY);
+    for (int k = 0; k < 9; ++k, x = std::nextafter(x, INFINITY)) {
+      check(x);
+      check(-x);
+      const float s = static_cast<float>(static_cast<double>(x) + model::k2Pi);
+      const double estimate = static_cast<int32_t>(s * (1.0f / d));
+      const double exact = std::round((static_cast<double>(s) - static_cast<double>(fmodf(s, d))) / static_cast<double>(d));
+      low += estimate < exact;
+      high += estimate > exact;
+    }
+  }
+  EXPECT_EQ(low, 0);
+  EXPECT_GT(high, 0);
+  // Beside the quarter turns, where the fold changes branch and the cosine its sign
+  // (the fast path tests those on the remainder's value), in and out of [-2pi, 2pi).
+  for (int k = -8; k <= 12; ++k) {
+    float x = static_cast<float>(k * model::kHalfPi);
+    for (int i = 0; i < 64; ++i) x = std::nextafter(x, -INFINITY);
+    for (int i = 0; i < 129; ++i, x = std::nextafter(x, INFINITY)) check(x);
+  }
+  for (long k = 0; k < kRandom; ++k) check(from_bits(rng()));
+  EXPECT_EQ(bad, 0);
+}
+
 TEST(FastMath, TwoArgumentFunctionsFollowTheirSteps) {
   struct Binary {
     const char* name;

@@ -3,7 +3,9 @@
 // (every target).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -104,6 +106,67 @@ TEST(LanesEstimates, NeonGivesKnownArmResults) { DYX_KNOWN_CHECK(dyx::lanes_neon
 #endif
 #undef DYX_KNOWN_CHECK
 
+// ---- Compound steps against their scalar definitions (every target) ---------------
+
+TEST(LanesCompound, StepsFollowTheirScalarDefinitions) {
+  namespace V = dyx::lanes;
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> u(-2.0f, 2.0f);
+  auto lanes_of = [](V::f32x4 v) {
+    std::array<float, 4> a;
+    std::memcpy(a.data(), &v, sizeof v);
+    return a;
+  };
+  for (int t = 0; t < 2000; ++t) {
+    float x[16];
+    for (float& f : x) f = u(rng) * std::ldexp(1.0f, int(rng() % 16) - 8);
+    V::f32x4 v[4];
+    for (int k = 0; k < 4; ++k) v[k] = V::load_f32x4(x + 4 * k);
+    // (ar + i ai) (br + i bi): the cross term rounded on its own, the rest fused.
+    auto p = lanes_of(V::cmul(V::f32x4x2{{v[0], v[1]}}, V::f32x4x2{{v[2], v[3]}}).val[0]);
+    auto q = lanes_of(V::cmul(V::f32x4x2{{v[0], v[1]}}, V::f32x4x2{{v[2], v[3]}}).val[1]);
+    auto pc = lanes_of(V::cmul_conj(V::f32x4x2{{v[0], v[1]}}, V::f32x4x2{{v[2], v[3]}}).val[0]);
+    auto qc = lanes_of(V::cmul_conj(V::f32x4x2{{v[0], v[1]}}, V::f32x4x2{{v[2], v[3]}}).val[1]);
+    for (int l = 0; l < 4; ++l) {
+      float ar = x[l], ai = x[4 + l], br = x[8 + l], bi = x[12 + l];
+      ASSERT_EQ(bits(p[l]), bits(std::fma(ar, br, -(ai * bi))));
+      ASSERT_EQ(bits(q[l]), bits(std::fma(ar, bi, ai * br)));
+      ASSERT_EQ(bits(pc[l]), bits(std::fma(ar, br, ai * bi)));
+      ASSERT_EQ(bits(qc[l]), bits(std::fma(ai, br, -(ar * bi))));
+    }
+    ASSERT_EQ(bits(V::sum_lanes_in_order(v[0])), bits(((x[0] + x[1]) + x[2]) + x[3]));
+    ASSERT_EQ(bits(V::sum_lanes_pairwise(v[0])), bits((x[0] + x[1]) + (x[2] + x[3])));
+    V::transpose4x4(v);
+    for (int k = 0; k < 4; ++k) {
+      auto row = lanes_of(v[k]);
+      for (int l = 0; l < 4; ++l) ASSERT_EQ(bits(row[l]), bits(x[4 * l + k]));
+    }
+  }
+  // Fused, not plain: (1 + 2^-12)^2 less its rounded value is 2^-24, which a plain
+  // product and difference would lose.
+  const float a = 1.000244140625f;
+  V::f32x4x2 z{{V::dup(a), V::dup(a)}}, zc{{V::dup(a), V::dup(-a)}};
+  EXPECT_EQ(V::get_lane<0>(V::cmul_conj(z, z).val[1]), 0x1p-24f);
+  EXPECT_EQ(V::get_lane<0>(V::cmul(z, zc).val[1]), -0x1p-24f);
+  const int32_t w[4] = {INT32_MAX, 1, INT32_MIN, -7};
+  EXPECT_EQ(V::sum_lanes(V::load_i32x4(w)), -7);
+  V::i32x4 r[4];
+  int32_t n[16];
+  for (int k = 0; k < 16; ++k) n[k] = k;
+  for (int k = 0; k < 4; ++k) r[k] = V::load_i32x4(n + 4 * k);
+  V::transpose4x4(r);
+  int32_t got[16];
+  for (int k = 0; k < 4; ++k) V::store(got + 4 * k, r[k]);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(got[k], (k % 4) * 4 + k / 4);
+  // Pairs from four places, and lanes reversed.
+  const V::i32x4x2 g = V::gather_deinterleave2(n + 6, n + 1, n + 14, n + 9);
+  V::store(got, g.val[0]);
+  V::store(got + 4, g.val[1]);
+  V::store(got + 8, V::reverse(g.val[0]));
+  const int32_t want[12] = {6, 1, 14, 9, 7, 2, 15, 10, 9, 14, 1, 6};
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(got[k], want[k]);
+}
+
 // ---- Portable against NEON, operation by operation ------------------------------
 #if defined(__aarch64__)
 
@@ -150,132 +213,173 @@ struct Op {
   Fn portable, neon;
 };
 
-// Vector operands of the input: A, B, C are floats, IA, IB, IC int32, H the low int16x4.
-#define A vec<V::f32x4>(in, 0)
-#define B vec<V::f32x4>(in, 1)
-#define C vec<V::f32x4>(in, 2)
-#define IA vec<V::i32x4>(in, 0)
-#define IB vec<V::i32x4>(in, 1)
-#define IC vec<V::i32x4>(in, 2)
-#define UA vec<V::u32x4>(in, 0)
-#define UB vec<V::u32x4>(in, 1)
-#define H vec<V::i16x4>(in, 0)
-#define OP(name, pool, body)                                                    \
-  Op{name, pool, [](const In& in, Out& out) { namespace V = dyx::lanes_portable; body; }, \
-     [](const In& in, Out& out) { namespace V = dyx::lanes_neon; body; }}
+// The operands of an input: floats F0, F1, F2, F3 (its four vectors seen as floats),
+// I0 ... I2 and U0, U1 the same as int32 and uint32 lanes, H0, H1 four int16 each.
+#define F0 vec<V::f32x4>(in, 0)
+#define F1 vec<V::f32x4>(in, 1)
+#define F2 vec<V::f32x4>(in, 2)
+#define F3 vec<V::f32x4>(in, 3)
+#define I0 vec<V::i32x4>(in, 0)
+#define I1 vec<V::i32x4>(in, 1)
+#define I2 vec<V::i32x4>(in, 2)
+#define I3 vec<V::i32x4>(in, 3)
+#define U0 vec<V::u32x4>(in, 0)
+#define U1 vec<V::u32x4>(in, 1)
+#define U2 vec<V::u32x4>(in, 2)
+#define H0 vec<V::i16x4>(in, 0)
+#define H1 vec<V::i16x4>(in, 1)
+#define OP(name, pool, ...)                                                               \
+  Op{name, pool, [](const In& in, Out& out) { namespace V = dyx::lanes_portable; __VA_ARGS__; }, \
+     [](const In& in, Out& out) { namespace V = dyx::lanes_neon; __VA_ARGS__; }}
 
 const Op kOps[] = {
-    OP("add", kFloats, put(out, 0, V::add(A, B))),
-    OP("sub", kFloats, put(out, 0, V::sub(A, B))),
-    OP("mul", kFloats, put(out, 0, V::mul(A, B))),
-    OP("div", kFloats, put(out, 0, V::div(A, B))),
-    OP("mul_scalar", kFloats, put(out, 0, V::mul(A, in.f[4]))),
-    OP("fma", kFloats, put(out, 0, V::fma(A, B, C))),
-    OP("fms", kFloats, put(out, 0, V::fms(A, B, C))),
-    OP("neg", kFloats, put(out, 0, V::neg(A))),
-    OP("abs", kFloats, put(out, 0, V::abs(A))),
-    OP("min", kFloats, put(out, 0, V::min(A, B))),
-    OP("max", kFloats, put(out, 0, V::max(A, B))),
-    OP("recpe", kEstimate, put(out, 0, V::recpe(A))),
-    OP("recps", kStep, put(out, 0, V::recps(A, B))),
-    OP("rsqrte", kEstimate, put(out, 0, V::rsqrte(A))),
-    OP("rsqrts", kStep, put(out, 0, V::rsqrts(A, B))),
-    OP("cge", kFloats, put(out, 0, V::cge(A, B))),
-    OP("cgt", kFloats, put(out, 0, V::cgt(A, B))),
-    OP("cle", kFloats, put(out, 0, V::cle(A, B))),
-    OP("clt", kFloats, put(out, 0, V::clt(A, B))),
-    OP("ceq", kFloats, put(out, 0, V::ceq(A, B))),
-    OP("cge_i32", kInts, put(out, 0, V::cge(IA, IB))),
-    OP("cgt_i32", kInts, put(out, 0, V::cgt(IA, IB))),
-    OP("clt_i32", kInts, put(out, 0, V::clt(IA, IB))),
-    OP("ceq_i32", kInts, put(out, 0, V::ceq(IA, IB))),
-    OP("select", kFloats, put(out, 0, V::select(vec<V::u32x4>(in, 2), A, B))),
-    OP("select_i32", kInts, put(out, 0, V::select(vec<V::u32x4>(in, 2), IA, IB))),
-    OP("select_cmp", kFloats, put(out, 0, V::select(V::clt(A, B), B, C))),
-    OP("add_i32", kInts, put(out, 0, V::add(IA, IB))),
-    OP("sub_i32", kInts, put(out, 0, V::sub(IA, IB))),
-    OP("mul_i32", kInts, put(out, 0, V::mul(IA, IB))),
-    OP("mla_i32", kInts, put(out, 0, V::mla(IA, IB, IC))),
-    OP("abs_i32", kInts, put(out, 0, V::abs(IA))),
-    OP("min_i32", kInts, put(out, 0, V::min(IA, IB))),
-    OP("max_i32", kInts, put(out, 0, V::max(IA, IB))),
-    OP("band", kInts, put(out, 0, V::band(UA, UB))),
-    OP("bor", kInts, put(out, 0, V::bor(UA, UB))),
-    OP("bxor", kInts, put(out, 0, V::bxor(UA, UB))),
-    OP("shl<0>", kInts, put(out, 0, V::shl<0>(IA))),
-    OP("shl<1>", kInts, put(out, 0, V::shl<1>(IA))),
-    OP("shl<15>", kInts, put(out, 0, V::shl<15>(IA))),
-    OP("shl<31>", kInts, put(out, 0, V::shl<31>(IA))),
-    OP("shr<1>", kInts, put(out, 0, V::shr<1>(IA))),
-    OP("shr<16>", kInts, put(out, 0, V::shr<16>(IA))),
-    OP("shr<31>", kInts, put(out, 0, V::shr<31>(IA))),
-    OP("shr_u32<1>", kInts, put(out, 0, V::shr<1>(UA))),
-    OP("shr_u32<31>", kInts, put(out, 0, V::shr<31>(UA))),
-    OP("to_f32", kInts, put(out, 0, V::to_f32(IA))),
-    OP("to_i32", kFloats, put(out, 0, V::to_i32(A))),
-    OP("to_i32_away", kFloats, put(out, 0, V::to_i32_away(A))),
-    OP("widen", kInts, put(out, 0, V::widen(H))),
-    OP("narrow_sat", kInts, put(out, 0, V::narrow_sat(IA))),
-    OP("narrow", kInts, put(out, 0, V::narrow(IA))),
+    OP("add", kFloats, put(out, 0, V::add(F0, F1))),
+    OP("sub", kFloats, put(out, 0, V::sub(F0, F1))),
+    OP("mul", kFloats, put(out, 0, V::mul(F0, F1))),
+    OP("div", kFloats, put(out, 0, V::div(F0, F1))),
+    OP("mul_scalar", kFloats, put(out, 0, V::mul(F0, in.f[4]))),
+    OP("fmla", kFloats, put(out, 0, V::fmla(F0, F1, F2))),
+    OP("fmls", kFloats, put(out, 0, V::fmls(F0, F1, F2))),
+    OP("neg", kFloats, put(out, 0, V::neg(F0))),
+    OP("abs", kFloats, put(out, 0, V::abs(F0))),
+    OP("min", kFloats, put(out, 0, V::min(F0, F1))),
+    OP("max", kFloats, put(out, 0, V::max(F0, F1))),
+    OP("recpe", kEstimate, put(out, 0, V::recpe(F0))),
+    OP("recps", kStep, put(out, 0, V::recps(F0, F1))),
+    OP("rsqrte", kEstimate, put(out, 0, V::rsqrte(F0))),
+    OP("rsqrts", kStep, put(out, 0, V::rsqrts(F0, F1))),
+    OP("cge", kFloats, put(out, 0, V::cge(F0, F1))),
+    OP("cgt", kFloats, put(out, 0, V::cgt(F0, F1))),
+    OP("cle", kFloats, put(out, 0, V::cle(F0, F1))),
+    OP("clt", kFloats, put(out, 0, V::clt(F0, F1))),
+    OP("ceq", kFloats, put(out, 0, V::ceq(F0, F1))),
+    OP("cge_i32", kInts, put(out, 0, V::cge(I0, I1))),
+    OP("cgt_i32", kInts, put(out, 0, V::cgt(I0, I1))),
+    OP("clt_i32", kInts, put(out, 0, V::clt(I0, I1))),
+    OP("ceq_i32", kInts, put(out, 0, V::ceq(I0, I1))),
+    OP("select", kFloats, put(out, 0, V::select(U2, F0, F1))),
+    OP("select_i32", kInts, put(out, 0, V::select(U2, I0, I1))),
+    OP("select_cmp", kFloats, put(out, 0, V::select(V::clt(F0, F1), F1, F2))),
+    OP("add_i32", kInts, put(out, 0, V::add(I0, I1))),
+    OP("sub_i32", kInts, put(out, 0, V::sub(I0, I1))),
+    OP("mul_i32", kInts, put(out, 0, V::mul(I0, I1))),
+    OP("mla_i32", kInts, put(out, 0, V::mla(I0, I1, I2))),
+    OP("abs_i32", kInts, put(out, 0, V::abs(I0))),
+    OP("min_i32", kInts, put(out, 0, V::min(I0, I1))),
+    OP("max_i32", kInts, put(out, 0, V::max(I0, I1))),
+    OP("add_pairwise", kInts, put(out, 0, V::add_pairwise(I0, I1))),
+    OP("band", kInts, put(out, 0, V::band(U0, U1))),
+    OP("bor", kInts, put(out, 0, V::bor(U0, U1))),
+    OP("bxor", kInts, put(out, 0, V::bxor(U0, U1))),
+    OP("shl<0>", kInts, put(out, 0, V::shl<0>(I0))),
+    OP("shl<1>", kInts, put(out, 0, V::shl<1>(I0))),
+    OP("shl<15>", kInts, put(out, 0, V::shl<15>(I0))),
+    OP("shl<31>", kInts, put(out, 0, V::shl<31>(I0))),
+    OP("shr<1>", kInts, put(out, 0, V::shr<1>(I0))),
+    OP("shr<16>", kInts, put(out, 0, V::shr<16>(I0))),
+    OP("shr<31>", kInts, put(out, 0, V::shr<31>(I0))),
+    OP("shr_u32<1>", kInts, put(out, 0, V::shr<1>(U0))),
+    OP("shr_u32<31>", kInts, put(out, 0, V::shr<31>(U0))),
+    OP("to_f32", kInts, put(out, 0, V::to_f32(I0))),
+    OP("to_i32_trunc", kFloats, put(out, 0, V::to_i32_trunc(F0))),
+    OP("to_i32_round_away", kFloats, put(out, 0, V::to_i32_round_away(F0))),
+    OP("widen_i16", kInts, put(out, 0, V::widen_i16(H0))),
+    OP("narrow_i16_sat", kInts, put(out, 0, V::narrow_i16_sat(I0))),
+    OP("narrow_i16_wrap", kInts, put(out, 0, V::narrow_i16_wrap(I0))),
     OP("dup_f32", kFloats, put(out, 0, V::dup(in.f[0]))),
     OP("dup_i32", kInts, put(out, 0, V::dup(in.i[0]))),
     OP("dup_u32", kInts, put(out, 0, V::dup(in.w[0]))),
-    OP("get_f32", kFloats, put_lanes(out, V::get<0>(A), V::get<1>(A), V::get<2>(A), V::get<3>(A))),
-    OP("get_i32", kInts, put_lanes(out, V::get<0>(IA), V::get<1>(IA), V::get<2>(IA), V::get<3>(IA))),
-    OP("get_u32", kInts, put_lanes(out, V::get<0>(UA), V::get<1>(UA), V::get<2>(UA), V::get<3>(UA))),
-    OP("set_f32", kFloats,
-       put(out, 0, V::set<0>(A, in.f[4])); put(out, 1, V::set<3>(A, in.f[5]))),
-    OP("set_i32", kInts,
-       put(out, 0, V::set<1>(IA, in.i[4])); put(out, 1, V::set<2>(IA, in.i[5]))),
+    OP("get_lane_f32", kFloats,
+       put_lanes(out, V::get_lane<0>(F0), V::get_lane<1>(F0), V::get_lane<2>(F0), V::get_lane<3>(F0))),
+    OP("get_lane_i32", kInts,
+       put_lanes(out, V::get_lane<0>(I0), V::get_lane<1>(I0), V::get_lane<2>(I0), V::get_lane<3>(I0))),
+    OP("get_lane_u32", kInts,
+       put_lanes(out, V::get_lane<0>(U0), V::get_lane<1>(U0), V::get_lane<2>(U0), V::get_lane<3>(U0))),
+    OP("set_lane_f32", kFloats,
+       put(out, 0, V::set_lane<0>(F0, in.f[4])); put(out, 1, V::set_lane<3>(F0, in.f[5]))),
+    OP("set_lane_i32", kInts,
+       put(out, 0, V::set_lane<1>(I0, in.i[4])); put(out, 1, V::set_lane<2>(I0, in.i[5]))),
     OP("as_casts", kFloats,
-       put(out, 0, V::as_f32(V::as_i32(V::as_u32(A)))); put(out, 1, V::as_f32(V::as_u32(V::as_i32(B))))),
-    OP("load_store_f32", kFloats, float o[4]; V::store(o, V::load(in.f)); put_mem(out, o)),
-    OP("load_store_i32", kInts, int32_t o[4]; V::store(o, V::load(in.i)); put_mem(out, o)),
-    OP("load_store_u32", kInts, uint32_t o[4]; V::store(o, V::load(in.w)); put_mem(out, o)),
-    OP("load4_store4_i16", kInts, int16_t o[4]; V::store4(o, V::load4(in.h)); put_mem(out, o)),
-    OP("load2_f32", kFloats,
-       auto x = V::load2(in.f); put(out, 0, x.val[0]); put(out, 1, x.val[1])),
-    OP("load4_f32", kFloats, auto x = V::load4(in.f); for (int k = 0; k < 4; ++k) put(out, k, x.val[k])),
-    OP("load2_i32", kInts,
-       auto x = V::load2(in.i); put(out, 0, x.val[0]); put(out, 1, x.val[1])),
-    OP("load2_i16", kInts, auto x = V::load2(in.h); put(out, 0, x.val[0]); put(out, 1, x.val[1])),
-    OP("store2_f32", kFloats, float o[8]; V::store2(o, (V::f32x4x2{{A, B}})); put_mem(out, o)),
-    OP("store4_f32", kFloats, float o[16];
-       V::store4(o, (V::f32x4x4{{A, B, C, vec<V::f32x4>(in, 3)}})); put_mem(out, o)),
-    OP("store2_i32", kInts, int32_t o[8]; V::store2(o, (V::i32x4x2{{IA, IB}})); put_mem(out, o)),
-    OP("load3_i32", kInts, auto x = V::load3(in.i); for (int k = 0; k < 3; ++k) put(out, k, x.val[k])),
-    OP("load4_i32", kInts, auto x = V::load4(in.i); for (int k = 0; k < 4; ++k) put(out, k, x.val[k])),
-    OP("store3_i32", kInts, int32_t o[12]; V::store3(o, (V::i32x4x3{{IA, IB, IC}})); put_mem(out, o)),
-    OP("store2_i16", kInts, int16_t o[8];
-       V::store2(o, (V::i16x4x2{{H, vec<V::i16x4>(in, 1)}})); put_mem(out, o)),
-    OP("ext<0>", kFloats, put(out, 0, V::ext<0>(A, B))),
-    OP("ext<1>", kFloats, put(out, 0, V::ext<1>(A, B))),
-    OP("ext<2>", kFloats, put(out, 0, V::ext<2>(A, B))),
-    OP("ext<3>", kFloats, put(out, 0, V::ext<3>(A, B))),
-    OP("ext_i32<0>", kInts, put(out, 0, V::ext<0>(IA, IB))),
-    OP("ext_i32<1>", kInts, put(out, 0, V::ext<1>(IA, IB))),
-    OP("ext_i32<2>", kInts, put(out, 0, V::ext<2>(IA, IB))),
-    OP("ext_i32<3>", kInts, put(out, 0, V::ext<3>(IA, IB))),
-    OP("combine_low", kInts, put(out, 0, V::combine_low(IA, IB))),
-    OP("zip", kInts, put(out, 0, V::zip_low(IA, IB)); put(out, 1, V::zip_high(IA, IB))),
-    OP("padd", kInts, put(out, 0, V::padd(IA, IB))),
-    OP("load_widen_high", kInts,
-       put(out, 0, V::load_widen_high(in.h)); put(out, 1, V::load_widen_high(in.h + 5))),
-    OP("load_widen_even_high", kInts,
-       put(out, 0, V::load_widen_even_high(in.h)); put(out, 1, V::load_widen_even_high(in.h + 3))),
-    OP("load_widen_odd_high", kInts,
-       put(out, 0, V::load_widen_odd_high(in.h)); put(out, 1, V::load_widen_odd_high(in.h + 3))),
+       put(out, 0, V::as_f32(V::as_i32(V::as_u32(F0)))); put(out, 1, V::as_f32(V::as_u32(V::as_i32(F1))))),
+    OP("load_store_f32x4", kFloats, float o[4]; V::store(o, V::load_f32x4(in.f)); put_mem(out, o)),
+    OP("load_store_i32x4", kInts, int32_t o[4]; V::store(o, V::load_i32x4(in.i)); put_mem(out, o)),
+    OP("load_store_u32x4", kInts, uint32_t o[4]; V::store(o, V::load_u32x4(in.w)); put_mem(out, o)),
+    OP("load_store_i16x4", kInts, int16_t o[4]; V::store(o, V::load_i16x4(in.h)); put_mem(out, o)),
+    OP("load_deinterleave2_f32", kFloats,
+       auto x = V::load_deinterleave2(in.f); put(out, 0, x.val[0]); put(out, 1, x.val[1])),
+    OP("load_deinterleave2_i32", kInts,
+       auto x = V::load_deinterleave2(in.i); put(out, 0, x.val[0]); put(out, 1, x.val[1])),
+    OP("gather_deinterleave2", kInts,
+       auto x = V::gather_deinterleave2(in.i + 6, in.i + 1, in.i + 14, in.i + 9); put(out, 0, x.val[0]);
+       put(out, 1, x.val[1])),
+    OP("load_deinterleave2_i16", kInts,
+       auto x = V::load_deinterleave2(in.h); put(out, 0, x.val[0]); put(out, 1, x.val[1])),
+    OP("load_deinterleave3_i32", kInts,
+       auto x = V::load_deinterleave3(in.i); for (int k = 0; k < 3; ++k) put(out, k, x.val[k])),
+    OP("load_deinterleave4_f32", kFloats,
+       auto x = V::load_deinterleave4(in.f); for (int k = 0; k < 4; ++k) put(out, k, x.val[k])),
+    OP("load_deinterleave4_i32", kInts,
+       auto x = V::load_deinterleave4(in.i); for (int k = 0; k < 4; ++k) put(out, k, x.val[k])),
+    OP("store_interleave2_f32", kFloats,
+       float o[8]; V::store_interleave2(o, (V::f32x4x2{{F0, F1}})); put_mem(out, o)),
+    OP("store_interleave2_i32", kInts,
+       int32_t o[8]; V::store_interleave2(o, (V::i32x4x2{{I0, I1}})); put_mem(out, o)),
+    OP("store_interleave2_i16", kInts,
+       int16_t o[8]; V::store_interleave2(o, (V::i16x4x2{{H0, H1}})); put_mem(out, o)),
+    OP("store_interleave3_i32", kInts,
+       int32_t o[12]; V::store_interleave3(o, (V::i32x4x3{{I0, I1, I2}})); put_mem(out, o)),
+    OP("store_interleave4_f32", kFloats,
+       float o[16]; V::store_interleave4(o, (V::f32x4x4{{F0, F1, F2, F3}})); put_mem(out, o)),
+    OP("load_i16_shl16", kInts,
+       put(out, 0, V::load_i16_shl16(in.h)); put(out, 1, V::load_i16_shl16(in.h + 5))),
+    OP("load_even_i16_shl16", kInts,
+       put(out, 0, V::load_even_i16_shl16(in.h)); put(out, 1, V::load_even_i16_shl16(in.h + 3))),
+    OP("load_odd_i16_shl16", kInts,
+       put(out, 0, V::load_odd_i16_shl16(in.h)); put(out, 1, V::load_odd_i16_shl16(in.h + 3))),
+    OP("ext<0>", kFloats, put(out, 0, V::ext<0>(F0, F1))),
+    OP("ext<1>", kFloats, put(out, 0, V::ext<1>(F0, F1))),
+    OP("ext<2>", kFloats, put(out, 0, V::ext<2>(F0, F1))),
+    OP("ext<3>", kFloats, put(out, 0, V::ext<3>(F0, F1))),
+    OP("reverse", kFloats, put(out, 0, V::reverse(F0))),
+    OP("ext_i32<0>", kInts, put(out, 0, V::ext<0>(I0, I1))),
+    OP("ext_i32<1>", kInts, put(out, 0, V::ext<1>(I0, I1))),
+    OP("ext_i32<2>", kInts, put(out, 0, V::ext<2>(I0, I1))),
+    OP("ext_i32<3>", kInts, put(out, 0, V::ext<3>(I0, I1))),
+    OP("combine_low", kInts, put(out, 0, V::combine_low(I0, I1))),
+    OP("zip", kInts, put(out, 0, V::zip_low(I0, I1)); put(out, 1, V::zip_high(I0, I1))),
+    OP("dup_even_odd_lanes", kFloats,
+       put(out, 0, V::dup_even_lanes(F0)); put(out, 1, V::dup_odd_lanes(F1))),
+    OP("swap_lane_pairs", kFloats, put(out, 0, V::swap_lane_pairs(F0))),
+    OP("opaque", kFloats, put(out, 0, V::opaque(F0))),
+    OP("reverse", kInts, put(out, 0, V::reverse(I0))),
+    OP("transpose4x4_f32", kFloats,
+       V::f32x4 r[4] = {F0, F1, F2, F3}; V::transpose4x4(r); for (int k = 0; k < 4; ++k) put(out, k, r[k])),
+    OP("transpose4x4_i32", kInts,
+       V::i32x4 r[4] = {I0, I1, I2, I3}; V::transpose4x4(r); for (int k = 0; k < 4; ++k) put(out, k, r[k])),
+    OP("cmul", kFloats,
+       auto x = V::cmul((V::f32x4x2{{F0, F1}}), (V::f32x4x2{{F2, F3}})); put(out, 0, x.val[0]);
+       put(out, 1, x.val[1])),
+    OP("cmul_conj", kFloats,
+       auto x = V::cmul_conj((V::f32x4x2{{F0, F1}}), (V::f32x4x2{{F2, F3}})); put(out, 0, x.val[0]);
+       put(out, 1, x.val[1])),
+    OP("sum_lanes_in_order", kFloats, put_lanes(out, V::sum_lanes_in_order(F0), 0.0f, 0.0f, 0.0f)),
+    OP("sum_lanes_pairwise", kFloats, put_lanes(out, V::sum_lanes_pairwise(F0), 0.0f, 0.0f, 0.0f)),
+    OP("sum_lanes_i32", kInts, put_lanes(out, V::sum_lanes(I0), 0, 0, 0)),
 };
 #undef OP
-#undef A
-#undef B
-#undef C
-#undef IA
-#undef IB
-#undef IC
-#undef UA
-#undef UB
-#undef H
+#undef F0
+#undef F1
+#undef F2
+#undef F3
+#undef I0
+#undef I1
+#undef I2
+#undef I3
+#undef U0
+#undef U1
+#undef U2
+#undef H0
+#undef H1
 
 // Special floats: zeros, subnormals, infinities, NaNs of both kinds and signs with
 // payloads, every exponent with several mantissas, the edges of the estimates'
@@ -397,7 +501,7 @@ TEST(LanesPortable, MatchesNeonBitForBit) {
       op.portable(in, p);
       op.neon(in, n);
       if (std::memcmp(p.w, n.w, sizeof p.w) != 0 && ++mismatches <= 3)
-        ADD_FAILURE() << op.name << " in: " << hex_words(in.w, 12) << "\n  portable: "
+        ADD_FAILURE() << op.name << " in: " << hex_words(in.w, 16) << "\n  portable: "
                       << hex_words(p.w, 16) << "\n  neon:     " << hex_words(n.w, 16);
     }
     EXPECT_EQ(mismatches, 0) << op.name;

@@ -1,5 +1,5 @@
-// Helpers shared by the PCM converter tests: guarded buffers, inputs that reach the
-// edges, and the container arithmetic of the models.
+// Helpers shared by the PCM converter tests: guarded channel arrays, inputs that
+// reach the edges, and the container arithmetic of the models.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,40 +12,14 @@
 #include <vector>
 
 #include "platform/arith.h"
+#include "testing/guarded.h"
 
 namespace pcmtest {
 
 using dyx::bits;
 using dyx::from_bits;
 
-// A buffer of n elements with guard elements on both sides, filled with a pattern
-// that is checked after the call.
-template <class T>
-struct Guarded {
-  static constexpr int kGuard = 8;
-  std::vector<T> v;
-  explicit Guarded(int n, T pat = fill()) : v(size_t(n > 0 ? n : 0) + 2 * kGuard, pat) {}
-  static T fill() {
-    T t;
-    std::memset(&t, 0xA5, sizeof t);
-    return t;
-  }
-  T* data() { return v.data() + kGuard; }
-  int size() const { return int(v.size()) - 2 * kGuard; }
-  T& operator[](int i) { return data()[i]; }
-  const T& operator[](int i) const { return v[size_t(i + kGuard)]; }
-  bool guards_intact() const {
-    const T pat = fill();
-    for (int k = 0; k < kGuard; ++k)
-      if (std::memcmp(&v[k], &pat, sizeof pat) || std::memcmp(&v[v.size() - 1 - k], &pat, sizeof pat))
-        return false;
-    return true;
-  }
-  // Element bytes equal to another buffer's, guards included.
-  bool same_bytes(const std::vector<T>& w) const {
-    return w.size() == v.size() && std::memcmp(w.data(), v.data(), v.size() * sizeof(T)) == 0;
-  }
-};
+using dyxtest::Guarded;
 
 // Guarded arrays of n floats, one per channel, and the pointers to them; at least
 // one array, so that a count of zero or less has something to leave alone.

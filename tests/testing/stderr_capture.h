@@ -1,5 +1,6 @@
-// Points fd 2 at a temporary file while it lives; take() restores fd 2 and returns
-// the bytes written meanwhile.
+// Points the descriptor of a standard stream (fd 2 for StderrCapture, fd 1 for
+// StdoutCapture) at a temporary file while it lives; take() restores the stream and
+// returns the bytes written meanwhile.
 #pragma once
 
 #include <unistd.h>
@@ -7,20 +8,20 @@
 #include <cstdio>
 #include <string>
 
-class StderrCapture {
+class StreamCapture {
  public:
-  StderrCapture() {
-    fflush(stderr);
+  explicit StreamCapture(FILE* stream) : stream_(stream), fd_(fileno(stream)) {
+    fflush(stream_);
     file_ = tmpfile();
-    saved_ = dup(2);
-    dup2(fileno(file_), 2);
+    saved_ = dup(fd_);
+    dup2(fileno(file_), fd_);
   }
-  ~StderrCapture() {
+  ~StreamCapture() {
     restore();
     if (file_) fclose(file_);
   }
-  StderrCapture(const StderrCapture&) = delete;
-  StderrCapture& operator=(const StderrCapture&) = delete;
+  StreamCapture(const StreamCapture&) = delete;
+  StreamCapture& operator=(const StreamCapture&) = delete;
 
   std::string take() {
     restore();
@@ -37,11 +38,20 @@ class StderrCapture {
  private:
   void restore() {
     if (saved_ < 0) return;
-    fflush(stderr);
-    dup2(saved_, 2);
+    fflush(stream_);
+    dup2(saved_, fd_);
     close(saved_);
     saved_ = -1;
   }
+  FILE* stream_;
+  int fd_;
   FILE* file_ = nullptr;
   int saved_ = -1;
+};
+
+struct StderrCapture : StreamCapture {
+  StderrCapture() : StreamCapture(stderr) {}
+};
+struct StdoutCapture : StreamCapture {
+  StdoutCapture() : StreamCapture(stdout) {}
 };
