@@ -18,7 +18,10 @@
 //                               element N*i + k goes to lane i of val[k] (float,
 //                               int32 or int16 for 2; int32 for 3; float or int32 for 4)
 //   store_interleave2/3/4(p, x) the inverse: lane i of val[k] to p[N*i + k] (float,
-//                               int32 or int16 for 2; int32 for 3; float for 4)
+//                               int32 or int16 for 2; int32 for 3; float or int32 for 4)
+//   load_words_deinterleave2/3/4(p), store_words_interleave2/3/4(p, x)
+//                               the same on int32 lanes for 4-byte little-endian words
+//                               at a byte address p of any alignment
 //   gather_deinterleave2(p0, p1, p2, p3)   two int32 from each of four places:
 //                               p_l[k] goes to lane l of val[k]
 //   load_i16_shl16(p)           lane i = p[i] * 65536 (the int16 in the high half)
@@ -65,6 +68,7 @@
 //   band, bor, bxor             bitwise, on u32x4
 //   shl<n>(a), shr<n>(a)        shifts by a constant: shr is arithmetic on i32x4,
 //                               logical on u32x4
+//   shl(a, n)                   i32x4 shifted left by a run-time count n in 0..31
 //
 // Conversions
 //   to_f32(a)                   int32 to float, rounded to nearest

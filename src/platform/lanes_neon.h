@@ -51,6 +51,16 @@ inline void store_interleave2(int32_t* p, i32x4x2 x) { vst2q_s32(p, x); }
 inline void store_interleave2(int16_t* p, i16x4x2 x) { vst2_s16(p, x); }
 inline void store_interleave3(int32_t* p, i32x4x3 x) { vst3q_s32(p, x); }
 inline void store_interleave4(float* p, f32x4x4 x) { vst4q_f32(p, x); }
+inline void store_interleave4(int32_t* p, i32x4x4 x) { vst4q_s32(p, x); }
+// The structured loads and stores take any address; the words are little-endian.
+inline const int32_t* words(const uint8_t* p) { return reinterpret_cast<const int32_t*>(p); }
+inline int32_t* words(uint8_t* p) { return reinterpret_cast<int32_t*>(p); }
+inline i32x4x2 load_words_deinterleave2(const uint8_t* p) { return vld2q_s32(words(p)); }
+inline i32x4x3 load_words_deinterleave3(const uint8_t* p) { return vld3q_s32(words(p)); }
+inline i32x4x4 load_words_deinterleave4(const uint8_t* p) { return vld4q_s32(words(p)); }
+inline void store_words_interleave2(uint8_t* p, i32x4x2 x) { vst2q_s32(words(p), x); }
+inline void store_words_interleave3(uint8_t* p, i32x4x3 x) { vst3q_s32(words(p), x); }
+inline void store_words_interleave4(uint8_t* p, i32x4x4 x) { vst4q_s32(words(p), x); }
 
 inline i32x4 load_i16_shl16(const int16_t* p) { return vshll_n_s16(vld1_s16(p), 16); }
 inline i32x4 load_even_i16_shl16(const int16_t* p) { return vshll_n_s16(vld2_s16(p).val[0], 16); }
@@ -139,6 +149,7 @@ inline u32x4 bxor(u32x4 a, u32x4 b) { return veorq_u32(a, b); }
 template <int n> inline i32x4 shl(i32x4 a) { return vshlq_n_s32(a, n); }
 template <int n> inline i32x4 shr(i32x4 a) { return vshrq_n_s32(a, n); }
 template <int n> inline u32x4 shr(u32x4 a) { return vshrq_n_u32(a, n); }
+inline i32x4 shl(i32x4 a, int n) { return vshlq_s32(a, vdupq_n_s32(n)); }
 
 // ---- Conversions -------------------------------------------------------------------
 inline f32x4 to_f32(i32x4 a) { return vcvtq_f32_s32(a); }

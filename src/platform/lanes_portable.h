@@ -94,6 +94,19 @@ struct i32x4x3 { i32x4 val[3]; };
 struct i32x4x4 { i32x4 val[4]; };
 struct i16x4x2 { i16x4 val[2]; };
 
+// Rows to columns of four vectors, by two rounds of shuffles.
+template <class V>
+inline void transpose4x4_lanes(V (&r)[4]) {
+  V t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+  V t1 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+  V t2 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+  V t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+  r[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+  r[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+  r[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+  r[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
 // ---- Loads and stores ----------------------------------------------------------
 template <class V, class T>
 inline V load_plain(const T* p) {
@@ -150,6 +163,55 @@ inline void store_interleave2(int32_t* p, i32x4x2 x) { store_interleave(p, x); }
 inline void store_interleave2(int16_t* p, i16x4x2 x) { store_interleave(p, x); }
 inline void store_interleave3(int32_t* p, i32x4x3 x) { store_interleave(p, x); }
 inline void store_interleave4(float* p, f32x4x4 x) { store_interleave(p, x); }
+inline void store_interleave4(int32_t* p, i32x4x4 x) { store_interleave(p, x); }
+
+// 4-byte words at any byte address: whole vectors through memcpy, then shuffles.
+template <int N>
+inline void load_words(const uint8_t* p, i32x4 (&v)[N]) {
+  std::memcpy(v, p, sizeof v);
+}
+inline i32x4x2 load_words_deinterleave2(const uint8_t* p) {
+  i32x4 v[2];
+  load_words(p, v);
+  return i32x4x2{{__builtin_shufflevector(v[0], v[1], 0, 2, 4, 6),
+                  __builtin_shufflevector(v[0], v[1], 1, 3, 5, 7)}};
+}
+inline i32x4x3 load_words_deinterleave3(const uint8_t* p) {
+  i32x4 v[3];
+  load_words(p, v);
+  const i32x4 t0 = __builtin_shufflevector(v[0], v[1], 0, 3, 6, 7);
+  const i32x4 t1 = __builtin_shufflevector(v[0], v[1], 1, 4, 7, 7);
+  const i32x4 t2 = __builtin_shufflevector(v[0], v[1], 2, 5, 5, 5);
+  return i32x4x3{{__builtin_shufflevector(t0, v[2], 0, 1, 2, 5),
+                  __builtin_shufflevector(t1, v[2], 0, 1, 2, 6),
+                  __builtin_shufflevector(t2, v[2], 0, 1, 4, 7)}};
+}
+inline i32x4x4 load_words_deinterleave4(const uint8_t* p) {
+  i32x4 v[4];
+  load_words(p, v);
+  transpose4x4_lanes(v);
+  return i32x4x4{{v[0], v[1], v[2], v[3]}};
+}
+inline void store_words_interleave2(uint8_t* p, i32x4x2 x) {
+  const i32x4 v[2] = {__builtin_shufflevector(x.val[0], x.val[1], 0, 4, 1, 5),
+                      __builtin_shufflevector(x.val[0], x.val[1], 2, 6, 3, 7)};
+  std::memcpy(p, v, sizeof v);
+}
+inline void store_words_interleave3(uint8_t* p, i32x4x3 x) {
+  const i32x4 a = x.val[0], b = x.val[1], c = x.val[2];
+  const i32x4 ab = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+  const i32x4 bc = __builtin_shufflevector(b, c, 1, 5, 2, 6);
+  const i32x4 ab3 = __builtin_shufflevector(a, b, 3, 7, 3, 7);
+  const i32x4 v[3] = {__builtin_shufflevector(ab, c, 0, 1, 4, 2),
+                      __builtin_shufflevector(bc, a, 0, 1, 6, 2),
+                      __builtin_shufflevector(c, ab3, 2, 4, 5, 3)};
+  std::memcpy(p, v, sizeof v);
+}
+inline void store_words_interleave4(uint8_t* p, i32x4x4 x) {
+  i32x4 v[4] = {x.val[0], x.val[1], x.val[2], x.val[3]};
+  transpose4x4_lanes(v);
+  std::memcpy(p, v, sizeof v);
+}
 
 // One 8-byte load into the low half of a register (building the vector in memory
 // first would stall the load), interleaved with zeros.
@@ -271,17 +333,26 @@ inline u32x4 bxor(u32x4 a, u32x4 b) { return a ^ b; }
 template <int n> inline i32x4 shl(i32x4 a) { return (i32x4)((u32x4)a << n); }
 template <int n> inline i32x4 shr(i32x4 a) { return a >> n; }
 template <int n> inline u32x4 shr(u32x4 a) { return a >> n; }
+inline i32x4 shl(i32x4 a, int n) { return (i32x4)((u32x4)a << n); }
 
 // ---- Conversions -------------------------------------------------------------------
-inline f32x4 to_f32(i32x4 a) { return f32x4{(float)a[0], (float)a[1], (float)a[2], (float)a[3]}; }
+inline f32x4 to_f32(i32x4 a) { return __builtin_convertvector(a, f32x4); }
+// Lanes below 2^31 in magnitude convert as C converts; the others take the bound on
+// their side, NaNs 0 (they fail every comparison).
 inline i32x4 to_i32_trunc(f32x4 a) {
-  using generic::f2i_trunc_sat;
-  return i32x4{f2i_trunc_sat(a[0]), f2i_trunc_sat(a[1]), f2i_trunc_sat(a[2]), f2i_trunc_sat(a[3])};
+  const u32x4 in = (u32x4)(abs(a) < 2147483648.0f);
+  const i32x4 t = __builtin_convertvector(select(in, a, f32x4{}), i32x4);
+  const i32x4 big = (i32x4)(a >= 2147483648.0f), small = (i32x4)(a <= -2147483648.0f);
+  return select((u32x4)big, dup(INT32_MAX), select((u32x4)small, dup(INT32_MIN), t));
 }
+// The truncation and its exact remainder: a remainder of a half or more in magnitude
+// moves one step away from zero (only below 2^23, so the step cannot overflow).
 inline i32x4 to_i32_round_away(f32x4 a) {
-  using generic::f2i_round_away_sat;
-  return i32x4{f2i_round_away_sat(a[0]), f2i_round_away_sat(a[1]), f2i_round_away_sat(a[2]),
-               f2i_round_away_sat(a[3])};
+  const i32x4 in = (i32x4)(abs(a) < 2147483648.0f);
+  const i32x4 t = to_i32_trunc(a);
+  const f32x4 r = a - to_f32(t);
+  const i32x4 up = (i32x4)(r >= 0.5f) & in, down = (i32x4)(r <= -0.5f) & in;
+  return (i32x4)((u32x4)t - (u32x4)up + (u32x4)down);
 }
 inline i32x4 widen_i16(i16x4 a) { return __builtin_convertvector(a, i32x4); }
 inline i16x4 narrow_i16_sat(i32x4 a) {
@@ -292,17 +363,6 @@ inline i16x4 narrow_i16_wrap(i32x4 a) {
 }
 
 // ---- Compound steps ------------------------------------------------------------------
-template <class V>
-inline void transpose4x4_lanes(V (&r)[4]) {
-  V t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
-  V t1 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
-  V t2 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
-  V t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
-  r[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
-  r[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-  r[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
-  r[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
-}
 inline void transpose4x4(f32x4 (&r)[4]) { transpose4x4_lanes(r); }
 inline void transpose4x4(i32x4 (&r)[4]) { transpose4x4_lanes(r); }
 
