@@ -63,8 +63,11 @@ struct AllPass4 {
   }
 
   // Sections 2 and 3: the difference shifted by 14, plus one where it is negative
-  // (x >> 31 is -1 exactly there, and the shifted value is negative exactly then).
-  static L::i32x4 shift_up_neg(L::i32x4 x) { return L::sub(L::shr<14>(x), L::shr<31>(x)); }
+  // (the sign bit, shifted down logically; the shifted value is negative exactly
+  // then). One shift and one shift-and-accumulate.
+  static L::i32x4 shift_up_neg(L::i32x4 x) {
+    return L::add(L::shr<14>(x), L::as_i32(L::shr<31>(L::as_u32(x))));
+  }
 
   // Section 1 rounds: (t - s1 + 8192) >> 14, with the offset added to t first so
   // that only one subtraction waits for the previous step.
@@ -93,11 +96,10 @@ struct AllPass4 {
 inline void down2_finish(L::i32x4 g0, L::i32x4 g1, int32_t* p, int16_t* y, ptrdiff_t stride) {
   L::i32x4 g = L::combine_low(g0, g1);
   L::store(p, g);
-  // Saturated in the lanes: the two clamps then take one instruction each.
-  L::i32x4 sum = L::min(L::max(L::shr<15>(L::add_pairwise(g, g)), L::dup(int32_t{-32768})),
-                        L::dup(int32_t{32767}));
-  y[0] = static_cast<int16_t>(L::get_lane<0>(sum));
-  y[stride] = static_cast<int16_t>(L::get_lane<1>(sum));
+  // Shifted and saturated in the lanes, by one narrowing instruction.
+  const L::i16x4 sum = L::narrow_i16_sat_shr<15>(L::add_pairwise(g, g));
+  y[0] = L::get_lane<0>(sum);
+  y[stride] = L::get_lane<1>(sum);
 }
 
 // One step of two independent sets of chains, their sections alternating, so that
