@@ -91,6 +91,7 @@ template <class Chain>
 [[gnu::always_inline]] inline void run_fused(Chain& c, ptrdiff_t units) {
   ptrdiff_t u = 0;
   for (; u < units && u < kLag; ++u) c.first(u);
+#pragma GCC unroll 2
   for (; u < units; ++u) c.both(u, u - kLag);
   for (; u < units + kLag; ++u) {
     if (u >= kLag) c.rest(u - kLag);

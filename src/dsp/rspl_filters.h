@@ -16,8 +16,8 @@ namespace L = dyx::lanes;
 // own coefficients. The chains of a stage are independent of each other, so one
 // vector step advances all of them by one input. Lane k keeps its state words s0,
 // s1, s2, s3 (last input of section 1, last outputs of sections 1, 2 and 3) at
-// state + at[k]; a lane with at[k] < 0 is idle: zero state and coefficients, never
-// saved.
+// state + at[k]; a lane with at[k] < 0 is idle: it starts from zero state, is never
+// saved, and what it computes is not used.
 // The coefficients are Q14: each multiplies a difference shifted down by 14 bits.
 struct Branch {
   int32_t c0, c1, c2;
@@ -128,10 +128,12 @@ constexpr int kHistory = 8;
 // The lane layouts of the stages: the up-by-2 chains (branch A in lane 0 for the
 // even output, branch B in lane 1 for the odd one), the low-pass chains (words 0-3,
 // 4-7, 8-11, 12-15) and the down-by-2 chains (branch B in lane 0 over the even
-// positions, branch A in lane 1 over the odd ones).
+// positions, branch A in lane 1 over the odd ones). The down-by-2 chains take the
+// low-pass chains' coefficients into their idle lanes, so that the ratio-3 chain
+// that runs both keeps one set of coefficient registers.
 using Up2Chains = AllPass4<kA, kB, kIdle, kIdle>;
 using LowPassChains = AllPass4<kB, kA, kB, kA>;
-using Down2Chains = AllPass4<kB, kA, kIdle, kIdle>;
+using Down2Chains = LowPassChains;
 constexpr int kUp2Words[4] = {4, 0, -1, -1};
 constexpr int kLowPassWords[4] = {0, 4, 8, 12};
 constexpr int kDown2Words[4] = {0, 4, -1, -1};
