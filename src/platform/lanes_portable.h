@@ -363,8 +363,12 @@ inline i16x4 narrow_i16_sat(i32x4 a) {
 inline i16x4 narrow_i16_wrap(i32x4 a) {
   return i16x4{(int16_t)a[0], (int16_t)a[1], (int16_t)a[2], (int16_t)a[3]};
 }
+// The shift and the clamps in the lanes, then the low halves (a saturating pack).
 template <int n> inline i16x4 narrow_i16_sat_shr(i32x4 a) {
-  return i16x4{sat16(a[0] >> n), sat16(a[1] >> n), sat16(a[2] >> n), sat16(a[3] >> n)};
+  i32x4 s = a >> n;
+  s = s < -32768 ? -32768 : s;
+  s = s > 32767 ? 32767 : s;
+  return __builtin_convertvector(s, i16x4);
 }
 
 // ---- Compound steps ------------------------------------------------------------------
