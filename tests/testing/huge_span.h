@@ -34,21 +34,28 @@ class HugeSpan {
     begin_ = end - bytes;
     if (kind != Kind::kWritable) {
       if (span && mmap(first, span, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) == MAP_FAILED)
-        { release(); return; }
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) == MAP_FAILED) {
+        release();
+        return;
+      }
       read_only_ = kind == Kind::kReadOnly;
       // Reads of untouched pages then map the huge zero page where the kernel has one.
       if (read_only_) madvise(first, span, MADV_HUGEPAGE);
     } else {
       fd_ = memfd_create("huge_span_tile", 0);
-      if (fd_ < 0 || ftruncate(fd_, kTile) != 0) { release(); return; }
+      if (fd_ < 0 || ftruncate(fd_, kTile) != 0) {
+        release();
+        return;
+      }
       // From the end down, so that the end sits on a tile boundary; the lowest
       // mapping takes the tail of the tile.
       for (uint8_t* hi = end; hi > first;) {
         size_t len = static_cast<size_t>(hi - first) < kTile ? static_cast<size_t>(hi - first) : kTile;
         if (mmap(hi - len, len, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd_,
-                 static_cast<off_t>(kTile - len)) == MAP_FAILED)
-          { release(); return; }
+                 static_cast<off_t>(kTile - len)) == MAP_FAILED) {
+          release();
+          return;
+        }
         hi -= len;
       }
     }
