@@ -122,6 +122,7 @@ inline void store(float* p, f32x4 v) { std::memcpy(p, &v, sizeof v); }
 inline void store(int32_t* p, i32x4 v) { std::memcpy(p, &v, sizeof v); }
 inline void store(uint32_t* p, u32x4 v) { std::memcpy(p, &v, sizeof v); }
 inline void store(int16_t* p, i16x4 v) { std::memcpy(p, &v, sizeof v); }
+inline void store_low(int32_t* p, i32x4 v) { std::memcpy(p, &v, 2 * sizeof(int32_t)); }
 
 // Element n*i + k of memory is lane i of val[k].
 template <class X, class T>
@@ -240,6 +241,7 @@ inline u32x4 dup(uint32_t x) { return u32x4{x, x, x, x}; }
 template <int L> inline float get_lane(f32x4 v) { return v[L]; }
 template <int L> inline int32_t get_lane(i32x4 v) { return v[L]; }
 template <int L> inline uint32_t get_lane(u32x4 v) { return v[L]; }
+template <int L> inline int16_t get_lane(i16x4 v) { return v[L]; }
 template <int L> inline f32x4 set_lane(f32x4 v, float x) { v[L] = x; return v; }
 template <int L> inline i32x4 set_lane(i32x4 v, int32_t x) { v[L] = x; return v; }
 
@@ -360,6 +362,13 @@ inline i16x4 narrow_i16_sat(i32x4 a) {
 }
 inline i16x4 narrow_i16_wrap(i32x4 a) {
   return i16x4{(int16_t)a[0], (int16_t)a[1], (int16_t)a[2], (int16_t)a[3]};
+}
+// The shift and the clamps in the lanes, then the low halves (a saturating pack).
+template <int n> inline i16x4 narrow_i16_sat_shr(i32x4 a) {
+  i32x4 s = a >> n;
+  s = s < -32768 ? -32768 : s;
+  s = s > 32767 ? 32767 : s;
+  return __builtin_convertvector(s, i16x4);
 }
 
 // ---- Compound steps ------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/lanes.h"
 #include "support/pcm_container.h"
@@ -67,31 +68,37 @@ inline void store_block(uint8_t* p, const Quad& s) {
   }
 }
 
+// Four consecutive floats or int32 values.
+inline L::f32x4 load4(const float* p) { return L::load_f32x4(p); }
+inline L::i32x4 load4(const int32_t* p) { return L::load_i32x4(p); }
+
 // Frames of CH = 1, 2 or 4 channels in a block, and the vector and lane pair (k, g)
 // of a block that holds frame r's sample of channel j: 4g + k = r*CH + j.
 template <int CH>
 constexpr ptrdiff_t kBlockFrames = 16 / CH;
 
-// Channels j < m of CH interleaved ones at in, frames [0, return), to chan(j)[f]:
-// sample codes go through conv (i32x4 to f32x4). Whole blocks only.
+// Channels j < m of CH interleaved ones at in, frames [0, return), to chan(j)[f]
+// (floats or int32): sample codes go through conv. Whole blocks only.
 template <int W, int CH, class Chan, class Conv>
 inline ptrdiff_t read_blocks(const uint8_t* in, Chan chan, int m, ptrdiff_t frames, Conv conv) {
   constexpr ptrdiff_t per = kBlockFrames<CH>;
-  float* o[4] = {};
+  using T = std::remove_pointer_t<decltype(chan(0))>;
+  using V = decltype(conv(L::i32x4{}));
+  T* o[4] = {};
   for (int j = 0; j < m && j < CH; ++j) o[j] = chan(j);
   ptrdiff_t f = 0;
   for (; frames - f >= per; f += per) {
     Quad s;
     load_block<W>(in + f * CH * W, s);
-    L::f32x4 v[4];
+    V v[4];
     #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) v[k] = conv(s[k]);
     if constexpr (CH == 1) {
-      L::store_interleave4(o[0] + f, L::f32x4x4{{v[0], v[1], v[2], v[3]}});
+      L::store_interleave4(o[0] + f, {{v[0], v[1], v[2], v[3]}});
     } else if constexpr (CH == 2) {
       // Vectors 0 and 2 hold channel 0 of frames 2g and 2g + 1.
-      L::store_interleave2(o[0] + f, L::f32x4x2{{v[0], v[2]}});
-      if (m > 1) L::store_interleave2(o[1] + f, L::f32x4x2{{v[1], v[3]}});
+      L::store_interleave2(o[0] + f, {{v[0], v[2]}});
+      if (m > 1) L::store_interleave2(o[1] + f, {{v[1], v[3]}});
     } else {
       #pragma GCC unroll 4
       for (int k = 0; k < 4; ++k)
@@ -118,49 +125,54 @@ inline L::f32x4 clamp_unit(L::f32x4 v) {
 inline bool any_lane(L::u32x4 m) { return L::sum_lanes(L::as_i32(m)) != 0; }
 
 // Channels j < m of chan(j)[f] to CH interleaved ones at out, frames [0, return):
-// enc turns four floats into codes, marking in its mask the lanes that clamp_unit
-// rewrites in place. Channels from m on are written as zeros. Whole blocks only.
+// enc turns four values into codes; for floats it marks in its mask the lanes that
+// clamp_unit rewrites in place. Channels from m on are written as zeros. Whole
+// blocks only.
 template <int W, int CH, class Chan, class Enc>
 inline ptrdiff_t write_blocks(Chan chan, uint8_t* out, int m, ptrdiff_t frames, Enc enc) {
   constexpr ptrdiff_t per = kBlockFrames<CH>;
-  float* x[4] = {};
+  using T = std::remove_pointer_t<decltype(chan(0))>;
+  using V = decltype(load4(chan(0)));
+  T* x[4] = {};
   for (int j = 0; j < m && j < CH; ++j) x[j] = chan(j);
   ptrdiff_t f = 0;
   for (; frames - f >= per; f += per) {
-    L::f32x4 v[4];
+    V v[4];
     bool live[4] = {true, true, true, true};
     if constexpr (CH == 1) {
-      const L::f32x4x4 t = L::load_deinterleave4(x[0] + f);
+      const auto t = L::load_deinterleave4(x[0] + f);
       #pragma GCC unroll 4
       for (int k = 0; k < 4; ++k) v[k] = t.val[k];
     } else if constexpr (CH == 2) {
-      const L::f32x4x2 a = L::load_deinterleave2(x[0] + f);
-      const L::f32x4x2 b = m > 1 ? L::load_deinterleave2(x[1] + f) : L::f32x4x2{{L::dup(0.0f), L::dup(0.0f)}};
+      const auto a = L::load_deinterleave2(x[0] + f);
+      const decltype(a) b = m > 1 ? L::load_deinterleave2(x[1] + f) : decltype(a){};
       v[0] = a.val[0], v[1] = b.val[0], v[2] = a.val[1], v[3] = b.val[1];
       live[1] = live[3] = m > 1;
     } else {
       #pragma GCC unroll 4
       for (int k = 0; k < 4; ++k) {
         live[k] = k < m;
-        v[k] = live[k] ? L::load_f32x4(x[k] + f) : L::dup(0.0f);
+        v[k] = live[k] ? load4(x[k] + f) : V{};
       }
     }
     Quad s;
     L::u32x4 hit = L::dup(0u);
     #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) s[k] = live[k] ? enc(v[k], hit) : L::dup(0);
-    if (any_lane(hit)) {
-      #pragma GCC unroll 4
-      for (int k = 0; k < 4; ++k) v[k] = clamp_unit(v[k]);
-      if constexpr (CH == 1) {
-        L::store_interleave4(x[0] + f, L::f32x4x4{{v[0], v[1], v[2], v[3]}});
-      } else if constexpr (CH == 2) {
-        L::store_interleave2(x[0] + f, L::f32x4x2{{v[0], v[2]}});
-        if (m > 1) L::store_interleave2(x[1] + f, L::f32x4x2{{v[1], v[3]}});
-      } else {
+    if constexpr (std::is_same_v<V, L::f32x4>) {
+      if (any_lane(hit)) {
         #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k)
-          if (k < m) L::store(x[k] + f, v[k]);
+        for (int k = 0; k < 4; ++k) v[k] = clamp_unit(v[k]);
+        if constexpr (CH == 1) {
+          L::store_interleave4(x[0] + f, L::f32x4x4{{v[0], v[1], v[2], v[3]}});
+        } else if constexpr (CH == 2) {
+          L::store_interleave2(x[0] + f, L::f32x4x2{{v[0], v[2]}});
+          if (m > 1) L::store_interleave2(x[1] + f, L::f32x4x2{{v[1], v[3]}});
+        } else {
+          #pragma GCC unroll 4
+          for (int k = 0; k < 4; ++k)
+            if (k < m) L::store(x[k] + f, v[k]);
+        }
       }
     }
     store_block<W>(out + f * CH * W, s);
@@ -193,11 +205,13 @@ inline ptrdiff_t write_gather(Chan chan, uint8_t* out, int ch, int m, ptrdiff_t 
     for (int j = 0; j < ch; ++j, p += W) {
       int32_t t[4] = {};
       if (j < m) {
-        float* x = chan(j) + f;
-        const L::f32x4 v = L::load_f32x4(x);
+        auto* x = chan(j) + f;
+        const auto v = load4(x);
         L::u32x4 hit = L::dup(0u);
         L::store(t, enc(v, hit));
-        if (any_lane(hit)) L::store(x, clamp_unit(v));
+        if constexpr (std::is_same_v<std::remove_const_t<decltype(v)>, L::f32x4>) {
+          if (any_lane(hit)) L::store(x, clamp_unit(v));
+        }
       }
       for (int g = 0; g < 4; ++g) store<W>(p + g * step, uint32_t(t[g]));
     }

@@ -316,6 +316,13 @@ const Op kOps[] = {
     OP("widen_i16", kInts, put(out, 0, V::widen_i16(H0))),
     OP("narrow_i16_sat", kInts, put(out, 0, V::narrow_i16_sat(I0))),
     OP("narrow_i16_wrap", kInts, put(out, 0, V::narrow_i16_wrap(I0))),
+    OP("narrow_i16_sat_shr", kInts,
+       put(out, 0, V::narrow_i16_sat_shr<1>(I0)); put(out, 1, V::narrow_i16_sat_shr<15>(I0));
+       put(out, 2, V::narrow_i16_sat_shr<16>(I0))),
+    OP("get_lane_i16", kInts,
+       put_lanes(out, int32_t(V::get_lane<0>(H0)), int32_t(V::get_lane<1>(H0)), int32_t(V::get_lane<2>(H0)),
+                 int32_t(V::get_lane<3>(H0)))),
+    OP("store_low", kInts, int32_t o[4] = {1, 2, 3, 4}; V::store_low(o, I0); put_mem(out, o)),
     OP("dup_f32", kFloats, put(out, 0, V::dup(in.f[0]))),
     OP("dup_i32", kInts, put(out, 0, V::dup(in.i[0]))),
     OP("dup_u32", kInts, put(out, 0, V::dup(in.w[0]))),
