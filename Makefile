@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 CMAKE_GEN = -G Ninja
 CTEST = ctest --output-on-failure -j $(JOBS)
 
-.PHONY: all deps build example install check check-native check-asan check-tsan check-baseline check-aarch64 check-fuzz bench clean
+.PHONY: all deps build example install abi-dump check check-native check-asan check-tsan check-baseline check-aarch64 check-fuzz bench clean
 
 all: example
 
@@ -44,6 +44,7 @@ check-native:
 	cmake --build build-check -j $(JOBS)
 	cd build-check && $(CTEST)
 	sh tests/install/consumer_check.sh build-check
+	sh tests/abi/abi_check.sh build-check/libtambrel_common.so $$(uname -m)
 
 check-asan:
 	@echo "==== native with AddressSanitizer and UndefinedBehaviorSanitizer ===="
@@ -82,6 +83,16 @@ check-aarch64:
 	@readelf -h build-aarch64/libtambrel_common.so | grep Machine; echo "test programs run through: qemu-aarch64 -L /usr/aarch64-linux-gnu"
 	cd build-aarch64 && $(CTEST)
 	sh tests/install/consumer_check.sh build-aarch64 $(CURDIR)/cmake/aarch64-linux-gnu.cmake
+	sh tests/abi/abi_check.sh build-aarch64/libtambrel_common.so aarch64
+
+# Writes the ABI dumps anew from the current build; commit them with a change to the interface.
+abi-dump: deps
+	cmake -S . -B build-check $(CMAKE_GEN)
+	cmake --build build-check -j $(JOBS) --target tambrel_common
+	sh tests/abi/abi_check.sh build-check/libtambrel_common.so $$(uname -m) --update
+	cmake -S . -B build-aarch64 $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+	cmake --build build-aarch64 -j $(JOBS) --target tambrel_common
+	sh tests/abi/abi_check.sh build-aarch64/libtambrel_common.so aarch64 --update
 
 # libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer on the JSON reader,
 # seeded with the conformance corpus; any crash, leak, timeout or broken invariant fails.

@@ -91,6 +91,7 @@ template <class Chain>
 [[gnu::always_inline]] inline void run_fused(Chain& c, ptrdiff_t units) {
   ptrdiff_t u = 0;
   for (; u < units && u < kLag; ++u) c.first(u);
+#pragma GCC unroll 2
   for (; u < units; ++u) c.both(u, u - kLag);
   for (; u < units + kLag; ++u) {
     if (u >= kLag) c.rest(u - kLag);
@@ -209,9 +210,7 @@ struct DownBy3 {
     L::store(s + kHistory + 6 * u, L::shr<15>(L::add_pairwise(h0, h1)));
   }
   void first_store(ptrdiff_t u, L::i32x4 h2) {
-    L::i32x4 q = L::shr<15>(L::add_pairwise(h2, h2));
-    s[kHistory + 6 * u + 4] = L::get_lane<0>(q);
-    s[kHistory + 6 * u + 5] = L::get_lane<1>(q);
+    L::store_low(s + kHistory + 6 * u + 4, L::shr<15>(L::add_pairwise(h2, h2)));
   }
   // Groups 2k and 2k + 1: lanes 0, 1 give both outputs of the first, lanes 2, 3
   // those of the second, whose inputs stand 3 further on, so that their taps come

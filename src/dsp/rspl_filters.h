@@ -16,8 +16,8 @@ namespace L = dyx::lanes;
 // own coefficients. The chains of a stage are independent of each other, so one
 // vector step advances all of them by one input. Lane k keeps its state words s0,
 // s1, s2, s3 (last input of section 1, last outputs of sections 1, 2 and 3) at
-// state + at[k]; a lane with at[k] < 0 is idle: zero state and coefficients, never
-// saved.
+// state + at[k]; a lane with at[k] < 0 is idle: it starts from zero state, is never
+// saved, and what it computes is not used.
 // The coefficients are Q14: each multiplies a difference shifted down by 14 bits.
 struct Branch {
   int32_t c0, c1, c2;
@@ -63,8 +63,11 @@ struct AllPass4 {
   }
 
   // Sections 2 and 3: the difference shifted by 14, plus one where it is negative
-  // (x >> 31 is -1 exactly there, and the shifted value is negative exactly then).
-  static L::i32x4 shift_up_neg(L::i32x4 x) { return L::sub(L::shr<14>(x), L::shr<31>(x)); }
+  // (the sign bit, shifted down logically; the shifted value is negative exactly
+  // then). One shift and one shift-and-accumulate.
+  static L::i32x4 shift_up_neg(L::i32x4 x) {
+    return L::add(L::shr<14>(x), L::as_i32(L::shr<31>(L::as_u32(x))));
+  }
 
   // Section 1 rounds: (t - s1 + 8192) >> 14, with the offset added to t first so
   // that only one subtraction waits for the previous step.
@@ -93,11 +96,10 @@ struct AllPass4 {
 inline void down2_finish(L::i32x4 g0, L::i32x4 g1, int32_t* p, int16_t* y, ptrdiff_t stride) {
   L::i32x4 g = L::combine_low(g0, g1);
   L::store(p, g);
-  // Saturated in the lanes: the two clamps then take one instruction each.
-  L::i32x4 sum = L::min(L::max(L::shr<15>(L::add_pairwise(g, g)), L::dup(int32_t{-32768})),
-                        L::dup(int32_t{32767}));
-  y[0] = static_cast<int16_t>(L::get_lane<0>(sum));
-  y[stride] = static_cast<int16_t>(L::get_lane<1>(sum));
+  // Shifted and saturated in the lanes, by one narrowing instruction.
+  const L::i16x4 sum = L::narrow_i16_sat_shr<15>(L::add_pairwise(g, g));
+  y[0] = L::get_lane<0>(sum);
+  y[stride] = L::get_lane<1>(sum);
 }
 
 // One step of two independent sets of chains, their sections alternating, so that
@@ -126,10 +128,12 @@ constexpr int kHistory = 8;
 // The lane layouts of the stages: the up-by-2 chains (branch A in lane 0 for the
 // even output, branch B in lane 1 for the odd one), the low-pass chains (words 0-3,
 // 4-7, 8-11, 12-15) and the down-by-2 chains (branch B in lane 0 over the even
-// positions, branch A in lane 1 over the odd ones).
+// positions, branch A in lane 1 over the odd ones). The down-by-2 chains take the
+// low-pass chains' coefficients into their idle lanes, so that the ratio-3 chain
+// that runs both keeps one set of coefficient registers.
 using Up2Chains = AllPass4<kA, kB, kIdle, kIdle>;
 using LowPassChains = AllPass4<kB, kA, kB, kA>;
-using Down2Chains = AllPass4<kB, kA, kIdle, kIdle>;
+using Down2Chains = LowPassChains;
 constexpr int kUp2Words[4] = {4, 0, -1, -1};
 constexpr int kLowPassWords[4] = {0, 4, 8, 12};
 constexpr int kDown2Words[4] = {0, 4, -1, -1};

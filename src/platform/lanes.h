@@ -14,11 +14,15 @@
 //   load_f32x4(p), load_i32x4(p), load_u32x4(p), load_i16x4(p)
 //                               four consecutive elements p[0..3] into lanes 0..3
 //   store(p, v)                 the lanes of v to p[0..3] (f32x4, i32x4, u32x4, i16x4)
+//   store_low(p, v)             lanes 0 and 1 of v to p[0..1] (int32)
 //   load_deinterleave2/3/4(p)   N = 2, 3, 4 vectors from 4N consecutive elements:
 //                               element N*i + k goes to lane i of val[k] (float,
 //                               int32 or int16 for 2; int32 for 3; float or int32 for 4)
 //   store_interleave2/3/4(p, x) the inverse: lane i of val[k] to p[N*i + k] (float,
-//                               int32 or int16 for 2; int32 for 3; float for 4)
+//                               int32 or int16 for 2; int32 for 3; float or int32 for 4)
+//   load_words_deinterleave2/3/4(p), store_words_interleave2/3/4(p, x)
+//                               the same on int32 lanes for 4-byte little-endian words
+//                               at a byte address p of any alignment
 //   gather_deinterleave2(p0, p1, p2, p3)   two int32 from each of four places:
 //                               p_l[k] goes to lane l of val[k]
 //   load_i16_shl16(p)           lane i = p[i] * 65536 (the int16 in the high half)
@@ -27,7 +31,8 @@
 //
 // Lanes
 //   dup(x)                      x in every lane (float, int32_t or uint32_t)
-//   get_lane<L>(v), set_lane<L>(v, x)   read lane L; v with lane L replaced by x
+//   get_lane<L>(v), set_lane<L>(v, x)   read lane L (also of i16x4); v with lane L
+//                               replaced by x
 //   as_f32, as_i32, as_u32      the same 128 bits seen as another lane type
 //   ext<n>(a, b)                Arm EXT: lanes n..3 of a, then lanes 0..n-1 of b
 //   reverse(a)                  a3 a2 a1 a0 (float)
@@ -65,6 +70,7 @@
 //   band, bor, bxor             bitwise, on u32x4
 //   shl<n>(a), shr<n>(a)        shifts by a constant: shr is arithmetic on i32x4,
 //                               logical on u32x4
+//   shl(a, n)                   i32x4 shifted left by a run-time count n in 0..31
 //
 // Conversions
 //   to_f32(a)                   int32 to float, rounded to nearest
@@ -74,6 +80,8 @@
 //   widen_i16(a)                i16x4 to i32x4, each lane sign-extended
 //   narrow_i16_sat(a)           i32x4 to i16x4, saturating at the int16 bounds
 //   narrow_i16_wrap(a)          i32x4 to i16x4, the low 16 bits of each lane
+//   narrow_i16_sat_shr<n>(a)    i32x4 to i16x4, each lane shifted right by n
+//                               (arithmetic, 1..16) and saturated (SQSHRN)
 //
 // Compound steps
 //   transpose4x4(r)             r[i] lane j and r[j] lane i exchanged, for an array of

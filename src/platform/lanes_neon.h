@@ -33,6 +33,7 @@ inline void store(float* p, f32x4 v) { vst1q_f32(p, v); }
 inline void store(int32_t* p, i32x4 v) { vst1q_s32(p, v); }
 inline void store(uint32_t* p, u32x4 v) { vst1q_u32(p, v); }
 inline void store(int16_t* p, i16x4 v) { vst1_s16(p, v); }
+inline void store_low(int32_t* p, i32x4 v) { vst1_s32(p, vget_low_s32(v)); }
 
 inline f32x4x2 load_deinterleave2(const float* p) { return vld2q_f32(p); }
 inline i32x4x2 load_deinterleave2(const int32_t* p) { return vld2q_s32(p); }
@@ -51,6 +52,16 @@ inline void store_interleave2(int32_t* p, i32x4x2 x) { vst2q_s32(p, x); }
 inline void store_interleave2(int16_t* p, i16x4x2 x) { vst2_s16(p, x); }
 inline void store_interleave3(int32_t* p, i32x4x3 x) { vst3q_s32(p, x); }
 inline void store_interleave4(float* p, f32x4x4 x) { vst4q_f32(p, x); }
+inline void store_interleave4(int32_t* p, i32x4x4 x) { vst4q_s32(p, x); }
+// The structured loads and stores take any address; the words are little-endian.
+inline const int32_t* words(const uint8_t* p) { return reinterpret_cast<const int32_t*>(p); }
+inline int32_t* words(uint8_t* p) { return reinterpret_cast<int32_t*>(p); }
+inline i32x4x2 load_words_deinterleave2(const uint8_t* p) { return vld2q_s32(words(p)); }
+inline i32x4x3 load_words_deinterleave3(const uint8_t* p) { return vld3q_s32(words(p)); }
+inline i32x4x4 load_words_deinterleave4(const uint8_t* p) { return vld4q_s32(words(p)); }
+inline void store_words_interleave2(uint8_t* p, i32x4x2 x) { vst2q_s32(words(p), x); }
+inline void store_words_interleave3(uint8_t* p, i32x4x3 x) { vst3q_s32(words(p), x); }
+inline void store_words_interleave4(uint8_t* p, i32x4x4 x) { vst4q_s32(words(p), x); }
 
 inline i32x4 load_i16_shl16(const int16_t* p) { return vshll_n_s16(vld1_s16(p), 16); }
 inline i32x4 load_even_i16_shl16(const int16_t* p) { return vshll_n_s16(vld2_s16(p).val[0], 16); }
@@ -63,6 +74,7 @@ inline u32x4 dup(uint32_t x) { return vdupq_n_u32(x); }
 template <int L> inline float get_lane(f32x4 v) { return vgetq_lane_f32(v, L); }
 template <int L> inline int32_t get_lane(i32x4 v) { return vgetq_lane_s32(v, L); }
 template <int L> inline uint32_t get_lane(u32x4 v) { return vgetq_lane_u32(v, L); }
+template <int L> inline int16_t get_lane(i16x4 v) { return vget_lane_s16(v, L); }
 template <int L> inline f32x4 set_lane(f32x4 v, float x) { return vsetq_lane_f32(x, v, L); }
 template <int L> inline i32x4 set_lane(i32x4 v, int32_t x) { return vsetq_lane_s32(x, v, L); }
 
@@ -139,6 +151,7 @@ inline u32x4 bxor(u32x4 a, u32x4 b) { return veorq_u32(a, b); }
 template <int n> inline i32x4 shl(i32x4 a) { return vshlq_n_s32(a, n); }
 template <int n> inline i32x4 shr(i32x4 a) { return vshrq_n_s32(a, n); }
 template <int n> inline u32x4 shr(u32x4 a) { return vshrq_n_u32(a, n); }
+inline i32x4 shl(i32x4 a, int n) { return vshlq_s32(a, vdupq_n_s32(n)); }
 
 // ---- Conversions -------------------------------------------------------------------
 inline f32x4 to_f32(i32x4 a) { return vcvtq_f32_s32(a); }
@@ -147,6 +160,7 @@ inline i32x4 to_i32_round_away(f32x4 a) { return vcvtaq_s32_f32(a); }
 inline i32x4 widen_i16(i16x4 a) { return vmovl_s16(a); }
 inline i16x4 narrow_i16_sat(i32x4 a) { return vqmovn_s32(a); }
 inline i16x4 narrow_i16_wrap(i32x4 a) { return vmovn_s32(a); }
+template <int n> inline i16x4 narrow_i16_sat_shr(i32x4 a) { return vqshrn_n_s32(a, n); }
 
 // ---- Compound steps ------------------------------------------------------------------
 // TRN1/TRN2 on words, then on doublewords.

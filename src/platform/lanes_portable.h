@@ -94,6 +94,19 @@ struct i32x4x3 { i32x4 val[3]; };
 struct i32x4x4 { i32x4 val[4]; };
 struct i16x4x2 { i16x4 val[2]; };
 
+// Rows to columns of four vectors, by two rounds of shuffles.
+template <class V>
+inline void transpose4x4_lanes(V (&r)[4]) {
+  V t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+  V t1 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+  V t2 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+  V t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+  r[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+  r[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+  r[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+  r[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
 // ---- Loads and stores ----------------------------------------------------------
 template <class V, class T>
 inline V load_plain(const T* p) {
@@ -109,6 +122,7 @@ inline void store(float* p, f32x4 v) { std::memcpy(p, &v, sizeof v); }
 inline void store(int32_t* p, i32x4 v) { std::memcpy(p, &v, sizeof v); }
 inline void store(uint32_t* p, u32x4 v) { std::memcpy(p, &v, sizeof v); }
 inline void store(int16_t* p, i16x4 v) { std::memcpy(p, &v, sizeof v); }
+inline void store_low(int32_t* p, i32x4 v) { std::memcpy(p, &v, 2 * sizeof(int32_t)); }
 
 // Element n*i + k of memory is lane i of val[k].
 template <class X, class T>
@@ -150,6 +164,55 @@ inline void store_interleave2(int32_t* p, i32x4x2 x) { store_interleave(p, x); }
 inline void store_interleave2(int16_t* p, i16x4x2 x) { store_interleave(p, x); }
 inline void store_interleave3(int32_t* p, i32x4x3 x) { store_interleave(p, x); }
 inline void store_interleave4(float* p, f32x4x4 x) { store_interleave(p, x); }
+inline void store_interleave4(int32_t* p, i32x4x4 x) { store_interleave(p, x); }
+
+// 4-byte words at any byte address: whole vectors through memcpy, then shuffles.
+template <int N>
+inline void load_words(const uint8_t* p, i32x4 (&v)[N]) {
+  std::memcpy(v, p, sizeof v);
+}
+inline i32x4x2 load_words_deinterleave2(const uint8_t* p) {
+  i32x4 v[2];
+  load_words(p, v);
+  return i32x4x2{{__builtin_shufflevector(v[0], v[1], 0, 2, 4, 6),
+                  __builtin_shufflevector(v[0], v[1], 1, 3, 5, 7)}};
+}
+inline i32x4x3 load_words_deinterleave3(const uint8_t* p) {
+  i32x4 v[3];
+  load_words(p, v);
+  const i32x4 t0 = __builtin_shufflevector(v[0], v[1], 0, 3, 6, 7);
+  const i32x4 t1 = __builtin_shufflevector(v[0], v[1], 1, 4, 7, 7);
+  const i32x4 t2 = __builtin_shufflevector(v[0], v[1], 2, 5, 5, 5);
+  return i32x4x3{{__builtin_shufflevector(t0, v[2], 0, 1, 2, 5),
+                  __builtin_shufflevector(t1, v[2], 0, 1, 2, 6),
+                  __builtin_shufflevector(t2, v[2], 0, 1, 4, 7)}};
+}
+inline i32x4x4 load_words_deinterleave4(const uint8_t* p) {
+  i32x4 v[4];
+  load_words(p, v);
+  transpose4x4_lanes(v);
+  return i32x4x4{{v[0], v[1], v[2], v[3]}};
+}
+inline void store_words_interleave2(uint8_t* p, i32x4x2 x) {
+  const i32x4 v[2] = {__builtin_shufflevector(x.val[0], x.val[1], 0, 4, 1, 5),
+                      __builtin_shufflevector(x.val[0], x.val[1], 2, 6, 3, 7)};
+  std::memcpy(p, v, sizeof v);
+}
+inline void store_words_interleave3(uint8_t* p, i32x4x3 x) {
+  const i32x4 a = x.val[0], b = x.val[1], c = x.val[2];
+  const i32x4 ab = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+  const i32x4 bc = __builtin_shufflevector(b, c, 1, 5, 2, 6);
+  const i32x4 ab3 = __builtin_shufflevector(a, b, 3, 7, 3, 7);
+  const i32x4 v[3] = {__builtin_shufflevector(ab, c, 0, 1, 4, 2),
+                      __builtin_shufflevector(bc, a, 0, 1, 6, 2),
+                      __builtin_shufflevector(c, ab3, 2, 4, 5, 3)};
+  std::memcpy(p, v, sizeof v);
+}
+inline void store_words_interleave4(uint8_t* p, i32x4x4 x) {
+  i32x4 v[4] = {x.val[0], x.val[1], x.val[2], x.val[3]};
+  transpose4x4_lanes(v);
+  std::memcpy(p, v, sizeof v);
+}
 
 // One 8-byte load into the low half of a register (building the vector in memory
 // first would stall the load), interleaved with zeros.
@@ -178,6 +241,7 @@ inline u32x4 dup(uint32_t x) { return u32x4{x, x, x, x}; }
 template <int L> inline float get_lane(f32x4 v) { return v[L]; }
 template <int L> inline int32_t get_lane(i32x4 v) { return v[L]; }
 template <int L> inline uint32_t get_lane(u32x4 v) { return v[L]; }
+template <int L> inline int16_t get_lane(i16x4 v) { return v[L]; }
 template <int L> inline f32x4 set_lane(f32x4 v, float x) { v[L] = x; return v; }
 template <int L> inline i32x4 set_lane(i32x4 v, int32_t x) { v[L] = x; return v; }
 
@@ -232,14 +296,39 @@ inline f32x4 abs(f32x4 a) { return as_f32(as_u32(a) & 0x7FFFFFFFu); }
   }
 #define DYX_LANES_MAP1(name, f) \
   inline f32x4 name(f32x4 a) { return f32x4{f(a[0]), f(a[1]), f(a[2]), f(a[3])}; }
-DYX_LANES_MAP2(min, arm::fmin)
-DYX_LANES_MAP2(max, arm::fmax)
 DYX_LANES_MAP1(recpe, arm::frecpe)
 DYX_LANES_MAP2(recps, arm::frecps)
 DYX_LANES_MAP1(rsqrte, arm::frsqrte)
 DYX_LANES_MAP2(rsqrts, arm::frsqrts)
 #undef DYX_LANES_MAP1
 #undef DYX_LANES_MAP2
+
+// FMIN and FMAX on whole vectors, without branches: the bits of arm::fmin and
+// arm::fmax in each lane. Lanes without a NaN take a or b by the comparison, and
+// equal lanes the OR (min) or AND (max) of the two patterns, which picks -0 or +0
+// from a pair of zeros; lanes with a NaN take the NaN that process_nans picks.
+inline f32x4 with_nans(u32x4 ua, u32x4 ub, u32x4 r) {
+  const u32x4 quiet = u32x4{0x00400000u, 0x00400000u, 0x00400000u, 0x00400000u};
+  const i32x4 inf = i32x4{0x7F800000, 0x7F800000, 0x7F800000, 0x7F800000};
+  const u32x4 na = (u32x4)((i32x4)(ua & 0x7FFFFFFFu) > inf);
+  const u32x4 nb = (u32x4)((i32x4)(ub & 0x7FFFFFFFu) > inf);
+  const u32x4 sa = na & ~(u32x4)((ua & quiet) != 0);
+  const u32x4 sb = nb & ~(u32x4)((ub & quiet) != 0);
+  const u32x4 take_a = sa | (na & ~sb);
+  const u32x4 nan = ((take_a & ua) | (~take_a & ub)) | quiet;
+  const u32x4 any = na | nb;
+  return (f32x4)((any & nan) | (~any & r));
+}
+inline f32x4 min(f32x4 a, f32x4 b) {
+  const u32x4 ua = (u32x4)a, ub = (u32x4)b;
+  const u32x4 lt = (u32x4)(a < b), eq = (u32x4)(a == b);
+  return with_nans(ua, ub, (lt & ua) | (eq & (ua | ub)) | (~(lt | eq) & ub));
+}
+inline f32x4 max(f32x4 a, f32x4 b) {
+  const u32x4 ua = (u32x4)a, ub = (u32x4)b;
+  const u32x4 gt = (u32x4)(a > b), eq = (u32x4)(a == b);
+  return with_nans(ua, ub, (gt & ua) | (eq & (ua & ub)) | (~(gt | eq) & ub));
+}
 
 // ---- Comparisons and selection ---------------------------------------------------
 inline u32x4 cge(f32x4 a, f32x4 b) { return (u32x4)(a >= b); }
@@ -271,17 +360,26 @@ inline u32x4 bxor(u32x4 a, u32x4 b) { return a ^ b; }
 template <int n> inline i32x4 shl(i32x4 a) { return (i32x4)((u32x4)a << n); }
 template <int n> inline i32x4 shr(i32x4 a) { return a >> n; }
 template <int n> inline u32x4 shr(u32x4 a) { return a >> n; }
+inline i32x4 shl(i32x4 a, int n) { return (i32x4)((u32x4)a << n); }
 
 // ---- Conversions -------------------------------------------------------------------
-inline f32x4 to_f32(i32x4 a) { return f32x4{(float)a[0], (float)a[1], (float)a[2], (float)a[3]}; }
+inline f32x4 to_f32(i32x4 a) { return __builtin_convertvector(a, f32x4); }
+// Lanes below 2^31 in magnitude convert as C converts; the others take the bound on
+// their side, NaNs 0 (they fail every comparison).
 inline i32x4 to_i32_trunc(f32x4 a) {
-  using generic::f2i_trunc_sat;
-  return i32x4{f2i_trunc_sat(a[0]), f2i_trunc_sat(a[1]), f2i_trunc_sat(a[2]), f2i_trunc_sat(a[3])};
+  const u32x4 in = (u32x4)(abs(a) < 2147483648.0f);
+  const i32x4 t = __builtin_convertvector(select(in, a, f32x4{}), i32x4);
+  const i32x4 big = (i32x4)(a >= 2147483648.0f), small = (i32x4)(a <= -2147483648.0f);
+  return select((u32x4)big, dup(INT32_MAX), select((u32x4)small, dup(INT32_MIN), t));
 }
+// The truncation and its exact remainder: a remainder of a half or more in magnitude
+// moves one step away from zero (only below 2^23, so the step cannot overflow).
 inline i32x4 to_i32_round_away(f32x4 a) {
-  using generic::f2i_round_away_sat;
-  return i32x4{f2i_round_away_sat(a[0]), f2i_round_away_sat(a[1]), f2i_round_away_sat(a[2]),
-               f2i_round_away_sat(a[3])};
+  const i32x4 in = (i32x4)(abs(a) < 2147483648.0f);
+  const i32x4 t = to_i32_trunc(a);
+  const f32x4 r = a - to_f32(t);
+  const i32x4 up = (i32x4)(r >= 0.5f) & in, down = (i32x4)(r <= -0.5f) & in;
+  return (i32x4)((u32x4)t - (u32x4)up + (u32x4)down);
 }
 inline i32x4 widen_i16(i16x4 a) { return __builtin_convertvector(a, i32x4); }
 inline i16x4 narrow_i16_sat(i32x4 a) {
@@ -290,19 +388,15 @@ inline i16x4 narrow_i16_sat(i32x4 a) {
 inline i16x4 narrow_i16_wrap(i32x4 a) {
   return i16x4{(int16_t)a[0], (int16_t)a[1], (int16_t)a[2], (int16_t)a[3]};
 }
+// The shift and the clamps in the lanes, then the low halves (a saturating pack).
+template <int n> inline i16x4 narrow_i16_sat_shr(i32x4 a) {
+  i32x4 s = a >> n;
+  s = s < -32768 ? -32768 : s;
+  s = s > 32767 ? 32767 : s;
+  return __builtin_convertvector(s, i16x4);
+}
 
 // ---- Compound steps ------------------------------------------------------------------
-template <class V>
-inline void transpose4x4_lanes(V (&r)[4]) {
-  V t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
-  V t1 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
-  V t2 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
-  V t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
-  r[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
-  r[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-  r[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
-  r[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
-}
 inline void transpose4x4(f32x4 (&r)[4]) { transpose4x4_lanes(r); }
 inline void transpose4x4(i32x4 (&r)[4]) { transpose4x4_lanes(r); }
 

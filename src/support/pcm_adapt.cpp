@@ -7,10 +7,13 @@
 
 #include "dyx_pcm.h"
 #include "support/pcm_container.h"
+#include "support/pcm_lanes.h"
 
 using dyx::pcm::load;
 using dyx::f2i_round_away_sat;
 using dyx::pcm::store;
+namespace L = dyx::lanes;
+namespace P = dyx::pcm;
 
 namespace {
 
@@ -50,9 +53,21 @@ int read_channels(const uint8_t* in, float** out, int in_ch, int out_ch, int fra
     // on to bit 31 and an arithmetic shift back also sign-extend the container.
     constexpr int down = 32 - 8 * W;
     const int up = s + down;
+    // In lanes the codes come sign-extended: the bits that differ from the zero-extended
+    // container leave at the top in the shift by up, which is at least down.
+    const auto conv = [up, r](L::i32x4 s) {
+      s = L::shl(s, up);
+      if constexpr (down > 0) s = L::shr<down>(s);
+      return L::mul(L::to_f32(s), r);
+    };
+    const auto chan = [out](int j) { return out[j]; };
+    ptrdiff_t f0 = P::with_block_channels(in_ch, [&]<int CH>() {
+      return P::read_blocks<W, CH>(in, chan, m, frames, conv);
+    });
+    f0 = P::read_gather<W>(in, chan, in_ch, m, f0, frames, conv);
     for (ptrdiff_t j = 0; j < m; ++j) {
       float* o = out[j];
-      for (ptrdiff_t f = 0; f < frames; ++f) o[f] = float(int32_t(load<W>(in + (f * in_ch + j) * W) << up) >> down) * r;
+      for (ptrdiff_t f = f0; f < frames; ++f) o[f] = float(int32_t(load<W>(in + (f * in_ch + j) * W) << up) >> down) * r;
     }
   });
   for (int j = m; j < out_ch; ++j) std::memset(out[j], 0, size_t(frames) * sizeof(float));
@@ -70,9 +85,19 @@ int write_channels(float** in, uint8_t* out, int in_ch, int out_ch, int frames, 
     float e = full_scale(v);
     // Word containers keep the full-scale code 100 below the valid range's top.
     if (W == 4 && bits - valid_bits <= 7) e = e - 100.0f;
+    const L::u32x4 lane_mask = L::dup(mask);
+    const auto enc = [e, lane_mask](L::f32x4 v, L::u32x4& hit) {
+      const L::i32x4 c = P::clamp_encode(v, e, hit, [](L::f32x4 p) { return L::to_i32_round_away(p); });
+      return L::as_i32(L::band(L::as_u32(c), lane_mask));
+    };
+    const auto chan = [in](int j) { return in[j]; };
+    ptrdiff_t f0 = P::with_block_channels(out_ch, [&]<int CH>() {
+      return P::write_blocks<W, CH>(chan, out, m, frames, enc);
+    });
+    f0 = P::write_gather<W>(chan, out, out_ch, m, f0, frames, enc);
     for (ptrdiff_t j = 0; j < m; ++j) {
       float* x = in[j];
-      for (ptrdiff_t f = 0; f < frames; ++f) {
+      for (ptrdiff_t f = f0; f < frames; ++f) {
         float p;
         if (x[f] >= 1.0f) {
           x[f] = 1.0f;
@@ -87,7 +112,7 @@ int write_channels(float** in, uint8_t* out, int in_ch, int out_ch, int frames, 
       }
     }
     if (m < out_ch) {
-      for (ptrdiff_t f = 0; f < frames; ++f) std::memset(out + (f * out_ch + m) * W, 0, size_t(out_ch - m) * W);
+      for (ptrdiff_t f = f0; f < frames; ++f) std::memset(out + (f * out_ch + m) * W, 0, size_t(out_ch - m) * W);
     }
   });
   return 0;

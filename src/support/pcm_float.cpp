@@ -8,6 +8,7 @@
 #include "dyx_pcm.h"
 #include "platform/arith.h"
 #include "support/pcm_container.h"
+#include "support/pcm_lanes.h"
 
 using dyx::f2i_trunc_sat;
 using dyx::pcm::container_bytes;
@@ -16,6 +17,8 @@ using dyx::f2i_round_away_sat;
 using dyx::pcm::sign_extend;
 using dyx::pcm::store;
 using dyx::pcm::with_container;
+namespace L = dyx::lanes;
+namespace P = dyx::pcm;
 
 namespace {
 
@@ -73,6 +76,43 @@ inline int32_t encode(float* x) {
   return R == Round::away ? f2i_round_away_sat(p) : f2i_trunc_sat(p);
 }
 
+// to_unit on four codes: a four-lane division gives the bits of the scalar one.
+template <int W>
+inline L::f32x4 to_unit_lanes(L::i32x4 s) {
+  if constexpr (W == 4) {
+    return L::mul(L::to_f32(s), kTwoPowM31);
+  } else {
+    return L::div(L::to_f32(s), L::dup(Full<W>::scale));
+  }
+}
+
+// encode on four lanes; the clamp codes come from converting +-scale.
+template <int W, Round R>
+inline L::i32x4 encode_lanes(L::f32x4 v, L::u32x4& hit) {
+  return P::clamp_encode(v, Full<W>::scale, hit, [](L::f32x4 p) {
+    return R == Round::away ? L::to_i32_round_away(p) : L::to_i32_trunc(p);
+  });
+}
+
+// Frames [0, return) of ch interleaved channels at in to chan(j)[f] in lanes: whole
+// blocks for 1, 2 and 4 channels, then groups of four frames.
+template <int W, class Chan>
+ptrdiff_t read_lanes(const uint8_t* in, Chan chan, int ch, ptrdiff_t frames) {
+  const ptrdiff_t f = P::with_block_channels(ch, [&]<int CH>() {
+    return P::read_blocks<W, CH>(in, chan, CH, frames, to_unit_lanes<W>);
+  });
+  return P::read_gather<W>(in, chan, ch, ch, f, frames, to_unit_lanes<W>);
+}
+
+// The inverse: chan(j)[f] to ch interleaved channels at out, clamping.
+template <int W, Round R, class Chan>
+ptrdiff_t write_lanes(Chan chan, uint8_t* out, int ch, ptrdiff_t frames) {
+  const ptrdiff_t f = P::with_block_channels(ch, [&]<int CH>() {
+    return P::write_blocks<W, CH>(chan, out, CH, frames, encode_lanes<W, R>);
+  });
+  return P::write_gather<W>(chan, out, ch, ch, f, frames, encode_lanes<W, R>);
+}
+
 // Copies 4-byte word src of in to word dst of out.
 inline void copy_word(uint8_t* out, ptrdiff_t dst, const void* in, ptrdiff_t src) {
   std::memcpy(out + 4 * dst, static_cast<const uint8_t*>(in) + 4 * src, 4);
@@ -86,7 +126,9 @@ DYX_API int dyx_bigorsmall(void) { return 0; }
 
 DYX_API int dyx_bytes2floats(const uint8_t* in, float* out, int n, int bits, int mode) {
   const bool done = with_container(bits, mode, [&]<int W, bool BE>() {
-    for (ptrdiff_t i = 0; i < n; ++i) out[i] = decode<W, BE>(in + i * W);
+    ptrdiff_t i = 0;
+    if constexpr (!BE) i = read_lanes<W>(in, [out](int) { return out; }, 1, n);
+    for (; i < n; ++i) out[i] = decode<W, BE>(in + i * W);
   });
   if (done) return n;
   switch (container_bytes(bits)) {
@@ -109,7 +151,9 @@ DYX_API int dyx_bytes2floats(const uint8_t* in, float* out, int n, int bits, int
 
 DYX_API int dyx_floats2bytes(float* in, uint8_t* out, int n, int bits, int mode) {
   const bool done = with_container(bits, mode, [&]<int W, bool BE>() {
-    for (ptrdiff_t i = 0; i < n; ++i) store<W, BE>(out + i * W, uint32_t(encode<W, Round::trunc>(in + i)));
+    ptrdiff_t i = 0;
+    if constexpr (!BE) i = write_lanes<W, Round::trunc>([in](int) { return in; }, out, 1, n);
+    for (; i < n; ++i) store<W, BE>(out + i * W, uint32_t(encode<W, Round::trunc>(in + i)));
   });
   const int w = container_bytes(bits);
   if (done) return n * w;
@@ -136,10 +180,10 @@ DYX_API int dyx_bytes2floats_datapoint(const uint8_t* in, float** out, int ch, i
   // Both counts negative leave a positive product but nothing to convert.
   if (ch <= 0 || F <= 0 || ch * F <= 0) return 0;
   const bool done = with_container(bits, 0, [&]<int W, bool>() {
-    // One channel at a time: each output array is written in order.
+    const ptrdiff_t f0 = read_lanes<W>(in, [out](int j) { return out[j]; }, ch, F);
     for (ptrdiff_t j = 0; j < ch; ++j) {
       float* o = out[j];
-      for (ptrdiff_t f = 0; f < F; ++f) o[f] = decode<W>(in + (f * ch + j) * W);
+      for (ptrdiff_t f = f0; f < F; ++f) o[f] = decode<W>(in + (f * ch + j) * W);
     }
   });
   if (!done) {
@@ -155,8 +199,9 @@ DYX_API int dyx_bytes2floats_datastream(const uint8_t* in, float* out, int ch, i
   const int total = ch * F;
   if (ch <= 0 || total <= 0) return 0;
   const bool done = with_container(bits, 0, [&]<int W, bool>() {
+    const ptrdiff_t f0 = read_lanes<W>(in, [out, F](int j) { return out + ptrdiff_t(j) * F; }, ch, F);
     for (ptrdiff_t j = 0; j < ch; ++j)
-      for (ptrdiff_t f = 0; f < F; ++f) out[j * F + f] = decode<W>(in + (f * ch + j) * W);
+      for (ptrdiff_t f = f0; f < F; ++f) out[j * F + f] = decode<W>(in + (f * ch + j) * W);
   });
   if (!done) {
     for (ptrdiff_t j = 0; j < ch; ++j)
@@ -168,9 +213,10 @@ DYX_API int dyx_bytes2floats_datastream(const uint8_t* in, float* out, int ch, i
 DYX_API int dyx_floats2bytes_datapoint(float** in, uint8_t* out, int ch, int F, int bits) {
   if (F <= 0 || ch <= 0) return 0;
   const bool done = with_container(bits, 0, [&]<int W, bool>() {
+    const ptrdiff_t f0 = write_lanes<W, Round::away>([in](int j) { return in[j]; }, out, ch, F);
     for (ptrdiff_t j = 0; j < ch; ++j) {
       float* x = in[j];
-      for (ptrdiff_t f = 0; f < F; ++f) store<W>(out + (f * ch + j) * W, uint32_t(encode<W, Round::away>(x + f)));
+      for (ptrdiff_t f = f0; f < F; ++f) store<W>(out + (f * ch + j) * W, uint32_t(encode<W, Round::away>(x + f)));
     }
   });
   const int w = container_bytes(bits);
@@ -183,7 +229,8 @@ DYX_API int dyx_floats2bytes_datapoint(float** in, uint8_t* out, int ch, int F, 
 DYX_API int dyx_floats2bytes_datastream(float* in, uint8_t* out, int ch, int F, int bits) {
   if (F <= 0 || ch <= 0) return 0;
   const bool done = with_container(bits, 0, [&]<int W, bool>() {
-    for (ptrdiff_t f = 0; f < F; ++f)
+    const ptrdiff_t f0 = write_lanes<W, Round::trunc>([in, F](int j) { return in + ptrdiff_t(j) * F; }, out, ch, F);
+    for (ptrdiff_t f = f0; f < F; ++f)
       for (ptrdiff_t j = 0; j < ch; ++j)
         store<W>(out + (f * ch + j) * W, uint32_t(encode<W, Round::trunc>(in + j * F + f)));
   });

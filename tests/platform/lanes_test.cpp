@@ -165,6 +165,34 @@ TEST(LanesCompound, StepsFollowTheirScalarDefinitions) {
   V::store(got + 8, V::reverse(g.val[0]));
   const int32_t want[12] = {6, 1, 14, 9, 7, 2, 15, 10, 9, 14, 1, 6};
   for (int k = 0; k < 12; ++k) EXPECT_EQ(got[k], want[k]);
+  // Words at an odd byte address: lane i of val[k] is word N*i + k, and the stores
+  // put every byte back.
+  uint8_t b[67], back[67];
+  for (int k = 0; k < 67; ++k) b[k] = uint8_t(k * 37 + 1);
+  const auto word = [&b](int w) {
+    uint32_t x;
+    std::memcpy(&x, b + 3 + 4 * w, 4);
+    return int32_t(x);
+  };
+  const auto check = [&](const auto& x, int nv) {
+    for (int k = 0; k < nv; ++k) {
+      V::store(got, x.val[k]);
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], word(nv * i + k)) << nv << " " << k << " " << i;
+    }
+  };
+  check(V::load_words_deinterleave2(b + 3), 2);
+  check(V::load_words_deinterleave3(b + 3), 3);
+  check(V::load_words_deinterleave4(b + 3), 4);
+  std::memset(back, 0, sizeof back);
+  V::store_words_interleave2(back + 3, V::load_words_deinterleave2(b + 3));
+  EXPECT_EQ(std::memcmp(back + 3, b + 3, 32), 0);
+  V::store_words_interleave3(back + 3, V::load_words_deinterleave3(b + 3));
+  EXPECT_EQ(std::memcmp(back + 3, b + 3, 48), 0);
+  V::store_words_interleave4(back + 3, V::load_words_deinterleave4(b + 3));
+  EXPECT_EQ(std::memcmp(back + 3, b + 3, 64), 0);
+  EXPECT_EQ(back[2], 0);
+  V::store(got, V::shl(V::dup(int32_t(-3)), 30));
+  EXPECT_EQ(got[0], int32_t(0x40000000));
 }
 
 // ---- Portable against NEON, operation by operation ------------------------------
@@ -275,6 +303,8 @@ const Op kOps[] = {
     OP("shl<1>", kInts, put(out, 0, V::shl<1>(I0))),
     OP("shl<15>", kInts, put(out, 0, V::shl<15>(I0))),
     OP("shl<31>", kInts, put(out, 0, V::shl<31>(I0))),
+    OP("shl_runtime", kInts,
+       put(out, 0, V::shl(I0, 0)); put(out, 1, V::shl(I0, 31)); put(out, 2, V::shl(I1, in.w[8] & 31u))),
     OP("shr<1>", kInts, put(out, 0, V::shr<1>(I0))),
     OP("shr<16>", kInts, put(out, 0, V::shr<16>(I0))),
     OP("shr<31>", kInts, put(out, 0, V::shr<31>(I0))),
@@ -286,6 +316,13 @@ const Op kOps[] = {
     OP("widen_i16", kInts, put(out, 0, V::widen_i16(H0))),
     OP("narrow_i16_sat", kInts, put(out, 0, V::narrow_i16_sat(I0))),
     OP("narrow_i16_wrap", kInts, put(out, 0, V::narrow_i16_wrap(I0))),
+    OP("narrow_i16_sat_shr", kInts,
+       put(out, 0, V::narrow_i16_sat_shr<1>(I0)); put(out, 1, V::narrow_i16_sat_shr<15>(I0));
+       put(out, 2, V::narrow_i16_sat_shr<16>(I0))),
+    OP("get_lane_i16", kInts,
+       put_lanes(out, int32_t(V::get_lane<0>(H0)), int32_t(V::get_lane<1>(H0)), int32_t(V::get_lane<2>(H0)),
+                 int32_t(V::get_lane<3>(H0)))),
+    OP("store_low", kInts, int32_t o[4] = {1, 2, 3, 4}; V::store_low(o, I0); put_mem(out, o)),
     OP("dup_f32", kFloats, put(out, 0, V::dup(in.f[0]))),
     OP("dup_i32", kInts, put(out, 0, V::dup(in.i[0]))),
     OP("dup_u32", kInts, put(out, 0, V::dup(in.w[0]))),
@@ -330,6 +367,27 @@ const Op kOps[] = {
        int32_t o[12]; V::store_interleave3(o, (V::i32x4x3{{I0, I1, I2}})); put_mem(out, o)),
     OP("store_interleave4_f32", kFloats,
        float o[16]; V::store_interleave4(o, (V::f32x4x4{{F0, F1, F2, F3}})); put_mem(out, o)),
+    OP("store_interleave4_i32", kInts,
+       int32_t o[16]; V::store_interleave4(o, (V::i32x4x4{{I0, I1, I2, I3}})); put_mem(out, o)),
+    // Words at odd byte addresses.
+    OP("load_words_deinterleave2", kInts,
+       auto x = V::load_words_deinterleave2(reinterpret_cast<const uint8_t*>(&in) + 1);
+       for (int k = 0; k < 2; ++k) put(out, k, x.val[k])),
+    OP("load_words_deinterleave3", kInts,
+       auto x = V::load_words_deinterleave3(reinterpret_cast<const uint8_t*>(&in) + 3);
+       for (int k = 0; k < 3; ++k) put(out, k, x.val[k])),
+    OP("load_words_deinterleave4", kInts,
+       auto x = V::load_words_deinterleave4(reinterpret_cast<const uint8_t*>(&in) + 2);
+       for (int k = 0; k < 4; ++k) put(out, k, x.val[k])),
+    OP("store_words_interleave2", kInts,
+       uint8_t o[35]; V::store_words_interleave2(o + 3, (V::i32x4x2{{I0, I1}}));
+       std::memcpy(out.w, o + 3, 32)),
+    OP("store_words_interleave3", kInts,
+       uint8_t o[49]; V::store_words_interleave3(o + 1, (V::i32x4x3{{I0, I1, I2}}));
+       std::memcpy(out.w, o + 1, 48)),
+    OP("store_words_interleave4", kInts,
+       uint8_t o[66]; V::store_words_interleave4(o + 2, (V::i32x4x4{{I0, I1, I2, I3}}));
+       std::memcpy(out.w, o + 2, 64)),
     OP("load_i16_shl16", kInts,
        put(out, 0, V::load_i16_shl16(in.h)); put(out, 1, V::load_i16_shl16(in.h + 5))),
     OP("load_even_i16_shl16", kInts,

@@ -153,8 +153,12 @@ TEST(PcmAdapt, WritesByteImagesAndClampsInput) {
 struct Shape {
   int in_ch, out_ch, frames;
 };
-const Shape kShapes[] = {{2, 2, 5}, {2, 3, 2}, {4, 2, 3}, {1, 1, 1}, {3, 3, 7}, {0, 2, 3},
-                         {2, 0, 3}, {-1, 2, 3}, {3, 1, 0}, {2, 2, -2}, {-2, 2, -3}};
+// Long shapes reach the whole blocks of 1, 2 and 4 interleaved channels with all or
+// some of them converted, the groups of four frames and the element tails.
+const Shape kShapes[] = {{2, 2, 5},  {2, 3, 2},  {4, 2, 3},   {1, 1, 1},  {3, 3, 7},   {0, 2, 3},
+                         {2, 0, 3},  {-1, 2, 3}, {3, 1, 0},   {2, 2, -2}, {-2, 2, -3}, {1, 1, 70},
+                         {2, 2, 37}, {4, 4, 21}, {2, 1, 19},  {1, 2, 35}, {4, 3, 9},   {3, 4, 13},
+                         {2, 4, 11}, {4, 2, 9},  {5, 5, 9}};
 
 struct Widths {
   int bits, vb;

@@ -28,6 +28,8 @@ T last(const HugeSpan& s) {
   std::memcpy(&v, s.data() + s.bytes() - sizeof v, sizeof v);
   return v;
 }
+// Clears the last 4 bytes of an output span, so that the next call must write them.
+void clear_last(const HugeSpan& s) { std::memset(s.data() + s.bytes() - 4, 0, 4); }
 
 // A read-only span of n values of T, zero but for its last value.
 template <class T>
@@ -53,20 +55,22 @@ TEST(PcmCounts, FloatConvertersPastTwoGiB) {
   EXPECT_EQ(dyx_bytes2floats(in, out.data<float>(), kWords, 32, 0), kWords);
   EXPECT_EQ(bits(last<float>(out)), bits(0.5f));
   float* point_out[1] = {out.data<float>()};
+  clear_last(out);
   EXPECT_EQ(dyx_bytes2floats_datapoint(in, point_out, 1, kWords, 32), kWords);
   EXPECT_EQ(bits(last<float>(out)), bits(0.5f));
-  std::memset(out.data() + out.bytes() - 4, 0, 4);
+  clear_last(out);
   EXPECT_EQ(dyx_bytes2floats_datastream(in, out.data<float>(), 1, kWords, 32), kWords);
   EXPECT_EQ(bits(last<float>(out)), bits(0.5f));
 
   // The halves are not clamped, so the read-only input is never written.
+  clear_last(out);
   EXPECT_EQ(dyx_floats2bytes(in_f, out.data(), kWords, 32, 0), wrapped(kWords, 4));
   EXPECT_EQ(last<uint32_t>(out), 0x40000000u);
   float* point_in[1] = {in_f};
-  std::memset(out.data() + out.bytes() - 4, 0, 4);
+  clear_last(out);
   EXPECT_EQ(dyx_floats2bytes_datapoint(point_in, out.data(), 1, kWords, 32), wrapped(kWords, 4));
   EXPECT_EQ(last<uint32_t>(out), 0x40000000u);
-  std::memset(out.data() + out.bytes() - 4, 0, 4);
+  clear_last(out);
   EXPECT_EQ(dyx_floats2bytes_datastream(in_f, out.data(), 1, kWords, 32), kWords);
   EXPECT_EQ(last<uint32_t>(out), 0x40000000u);
 }
@@ -80,11 +84,11 @@ TEST(PcmCounts, IntegerConvertersPastTwoGiB) {
 
   EXPECT_EQ(dyx_bytes2ints(words.data(), out.data<int32_t>(), kWords, 32, 0), kWords);
   EXPECT_EQ(last<int32_t>(out), -5);
-  std::memset(out.data() + out.bytes() - 4, 0, 4);
+  clear_last(out);
   EXPECT_EQ(dyx_ints2bytes(words.data<int32_t>(), out.data(), kWords, 32, 0), wrapped(kWords, 4));
   EXPECT_EQ(last<int32_t>(out), -5);
   const int32_t* ch_in[1] = {words.data<int32_t>()};
-  std::memset(out.data() + out.bytes() - 4, 0, 4);
+  clear_last(out);
   EXPECT_EQ(dyx_ints2bytes_ch(ch_in, out.data(), kWords, 32, 0, 1), wrapped(kWords, 4));
   EXPECT_EQ(last<int32_t>(out), -5);
 }

@@ -232,8 +232,10 @@ TEST(PcmFloat, FlatDefaultPathMovesBytes) {
 struct Shape {
   int ch, F;
 };
-const Shape kShapes[] = {{1, 1}, {2, 3}, {3, 5}, {4, 7}, {2, 1}, {1, 33}, {2, 0},
-                         {0, 3}, {-2, 3}, {2, -3}, {-2, -3}};
+// Long shapes reach the whole blocks of 1, 2 and 4 channels, the groups of four
+// frames after them and of other counts, and the element tails.
+const Shape kShapes[] = {{1, 1}, {2, 3}, {3, 5}, {4, 7}, {2, 1}, {1, 33}, {2, 0}, {0, 3},
+                         {-2, 3}, {2, -3}, {-2, -3}, {1, 70}, {2, 37}, {4, 21}, {3, 13}, {5, 9}};
 
 TEST(PcmFloat, LayoutReadersMatchModel) {
   std::mt19937 rng(103);

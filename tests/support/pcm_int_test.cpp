@@ -176,7 +176,8 @@ TEST(PcmInt, ChannelArraysInterleave) {
   std::mt19937 rng(202);
   struct Shape {
     int ch, F;
-  } shapes[] = {{2, 3}, {1, 1}, {3, 5}, {4, 9}, {0, 3}, {2, 0}, {-1, 3}, {2, -3}, {-2, -3}};
+  } shapes[] = {{2, 3}, {1, 1}, {3, 5},  {4, 9},  {0, 3},  {2, 0}, {-1, 3},
+                {2, -3}, {-2, -3}, {1, 37}, {2, 21}, {4, 13}, {3, 9}};  // the long ones reach the block loops
   for (int b : {16, 24, 32, 8, 0})
     for (int mode : {0, 1, 2})
       for (const auto s : shapes) {
