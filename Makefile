@@ -80,7 +80,7 @@ check-aarch64:
 	@echo "==== aarch64 under qemu-aarch64 ===="
 	cmake -S . -B build-aarch64 $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
 	cmake --build build-aarch64 -j $(JOBS)
-	@readelf -h build-aarch64/libtambrel_common.so | grep Machine; echo "test programs run through: qemu-aarch64 -L /usr/aarch64-linux-gnu"
+	@readelf -h build-aarch64/libtambrel_common.so | grep Machine; echo "test programs run through: qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib"
 	cd build-aarch64 && $(CTEST)
 	sh tests/install/consumer_check.sh build-aarch64 $(CURDIR)/cmake/aarch64-linux-gnu.cmake
 	sh tests/abi/abi_check.sh build-aarch64/libtambrel_common.so aarch64
