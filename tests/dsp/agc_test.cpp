@@ -19,8 +19,8 @@
 #include "tambrel_agc.h"
 #include "testing/alloc_hook.h"
 #include "testing/bits.h"
-#include "testing/edge_mapping.h"
 #include "testing/guarded.h"
+#include "testing/huge_span.h"
 #include "testing/stderr_capture.h"
 
 using dyxtest::bits;
@@ -596,9 +596,10 @@ TEST(AgcBufferSum, WrapsModulo2To32) {
 // The largest count: the four-at-a-time loop must stop before the last three values
 // rather than let its bound wrap past INT32_MAX and read beyond them.
 TEST(AgcBufferSum, LargestCountReadsNoFurther) {
-  EdgeMapping<int32_t> m(INT32_MAX);
-  ASSERT_NE(m.data(), nullptr);
-  EXPECT_EQ(buffer_sum(m.data(), INT32_MAX), 0);
+  HugeSpan zeros(size_t{INT32_MAX} * 4, HugeSpan::Kind::kReadOnly);
+  ASSERT_TRUE(zeros.ok());
+  zeros.seal();
+  EXPECT_EQ(buffer_sum(zeros.data<int32_t>(), INT32_MAX), 0);
 }
 
 // ---- 16-bit wrapper ------------------------------------------------------------------

@@ -11,7 +11,7 @@
 #include "dyx_numeric.h"
 #include "numeric/complex_model.h"
 #include "numeric/numeric_testing.h"
-#include "testing/edge_mapping.h"
+#include "testing/huge_span.h"
 
 using namespace numeric_testing;
 using complex_model::C;
@@ -177,13 +177,15 @@ TEST(Complex, AddC2CopiesTheImaginaryPartBitForBit) {
 TEST(ComplexDot, TwoPartialSums) {
   // n = 3: a0*b0 and a2*b2 in the first partial sum, a1*b1 in the second; 2^24 in
   // the first keeps the 1 of the third element from counting, but not the second's.
-  EdgeMapping<float> a(6), b(6);  // exactly three elements, then a fault
+  // Exactly three elements, then a fault.
   const float av[6] = {16777216.0f, 0, 1, 0, 1, 0}, bv[6] = {1, 0, 1, 0, 1, 0};
-  for (int i = 0; i < 6; ++i) a.data()[i] = av[i], b.data()[i] = bv[i];
+  HugeSpan a(sizeof av, HugeSpan::Kind::kSparse), b(sizeof bv, HugeSpan::Kind::kSparse);
+  a.put_back(av, sizeof av);
+  b.put_back(bv, sizeof bv);
   float out[2];
-  MatirxMultiC1(a.data(), b.data(), out, 3);
+  MatirxMultiC1(a.data<float>(), b.data<float>(), out, 3);
   EXPECT_EQ(out[0], 16777216.0f);  // (2^24 + 1) + 1, each sum rounded to even
-  MatirxConjMultiC1(a.data(), b.data(), out, 3);
+  MatirxConjMultiC1(a.data<float>(), b.data<float>(), out, 3);
   EXPECT_EQ(out[0], 16777216.0f);
   float zero[2] = {7, 7};
   MatirxMultiC1(nullptr, nullptr, zero, 0);
@@ -219,22 +221,20 @@ TEST(ComplexDot, MatchesTheModel) {
 
 TEST(ComplexDot, CountNearTheTopOfTheIntRange) {
   const int n = kTopCount;
-  EdgeMapping<float> a(int64_t{2} * n), b(int64_t{2} * n);
-  if (!a.data() || !b.data()) GTEST_SKIP() << "cannot map 2 x 16 GiB";
-  a.fill(0.0f);
-  b.fill(0.0f);
-  // Only the last element and its copies (every block before it, all at even
+  HugeSpan a(size_t(n) * 8, HugeSpan::Kind::kWritable), b(size_t(n) * 8, HugeSpan::Kind::kWritable);
+  REQUIRE_SPAN(a);
+  REQUIRE_SPAN(b);
+  // Only the last element and its copies (every tile before it, all at even
   // indices, so in the first partial sum) are not zero.
-  const int64_t copies = (n - 1) / static_cast<int64_t>(EdgeMapping<float>::kBlock / 8) + 1;
+  const int64_t copies = (n - 1) / static_cast<int64_t>(HugeSpan::kTile / 8) + 1;
   const float c = static_cast<float>(copies);
-  a.data()[2 * int64_t{n} - 2] = 1.0f;
-  a.data()[2 * int64_t{n} - 1] = 2.0f;
-  b.data()[2 * int64_t{n} - 2] = 3.0f;
-  b.data()[2 * int64_t{n} - 1] = 4.0f;
+  const float av[2] = {1.0f, 2.0f}, bv[2] = {3.0f, 4.0f};
+  a.put_back(av, sizeof av);
+  b.put_back(bv, sizeof bv);
   float out[2];
-  MatirxMultiC1(a.data(), b.data(), out, n);
+  MatirxMultiC1(a.data<float>(), b.data<float>(), out, n);
   expect_pair(out, {-5 * c, 10 * c}, "MatirxMultiC1");
-  MatirxConjMultiC1(a.data(), b.data(), out, n);
+  MatirxConjMultiC1(a.data<float>(), b.data<float>(), out, n);
   expect_pair(out, {11 * c, -2 * c}, "MatirxConjMultiC1");
 }
 

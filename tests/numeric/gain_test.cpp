@@ -12,7 +12,7 @@
 #include "dyx_numeric.h"
 #include "numeric/gain_model.h"
 #include "numeric/numeric_testing.h"
-#include "testing/edge_mapping.h"
+#include "testing/huge_span.h"
 
 using namespace numeric_testing;
 
@@ -181,35 +181,36 @@ float sum_of_ones(int64_t n) {
 
 TEST(GainEdge, CountsNearTheTopOfTheIntRange) {
   const int n = kTopCount;
-  EdgeMapping<float> in(n), out(n);
-  if (!in.data() || !out.data()) GTEST_SKIP() << "cannot map 2 x 8 GiB";
+  HugeSpan in(size_t(n) * 4, HugeSpan::Kind::kWritable), out(size_t(n) * 4, HugeSpan::Kind::kWritable);
+  REQUIRE_SPAN(in);
+  REQUIRE_SPAN(out);
   in.fill(2.0f);
-  EXPECT_EQ(Adjust_Single_Neon(in.data(), out.data(), n, 0.5f), 0);
-  EXPECT_EQ(out.data()[0], 1.0f);
-  EXPECT_EQ(out.data()[n - 1], 1.0f);
+  EXPECT_EQ(Adjust_Single_Neon(in.data<float>(), out.data<float>(), n, 0.5f), 0);
+  EXPECT_EQ(out.data<float>()[0], 1.0f);
+  EXPECT_EQ(out.data<float>()[n - 1], 1.0f);
   out.fill(0.0f);
-  Adjust_Single_Slew_Neon(in.data(), out.data(), n, 0.25f, 0.0f);
-  EXPECT_EQ(out.data()[n - 1], 0.5f);
+  Adjust_Single_Slew_Neon(in.data<float>(), out.data<float>(), n, 0.25f, 0.0f);
+  EXPECT_EQ(out.data<float>()[n - 1], 0.5f);
   in.fill(1.0f);
-  EXPECT_EQ(DYX_VecSum(in.data(), n), sum_of_ones(n));
+  EXPECT_EQ(DYX_VecSum(in.data<float>(), n), sum_of_ones(n));
 }
 
 TEST(GainEdge, MeanOverTwoToTheThirtyOneElements) {
   // x[0] ... x[INT32_MAX]: the count 2^31 does not fit an int.
   const int end = kTopCount;
-  EdgeMapping<float> x(int64_t{end} + 1);
-  if (!x.data()) GTEST_SKIP() << "cannot map 8 GiB";
+  HugeSpan x((size_t(end) + 1) * 4, HugeSpan::Kind::kWritable);
+  REQUIRE_SPAN(x);
   x.fill(1.0f);
   // No head; the groups stop before x[end], which the tail adds.
   const int64_t groups = int64_t{end} & ~int64_t{3};
   float want = sum_of_ones(groups);
   for (int64_t k = groups; k <= end; ++k) want += 1.0f;
-  EXPECT_EQ(DYX_VecMean(x.data(), 0, end), want / static_cast<float>(int64_t{end} + 1));
-  EXPECT_EQ(DYX_VecMean(x.data(), end - 2, end), 1.0f);
-  EdgeMapping<int16_t> s(32767);
-  if (!s.data()) GTEST_SKIP();
-  s.fill(-32768);
-  EXPECT_EQ(DYX_VecSum_int16(s.data(), 32767), 32767.0f * 32768.0f);
+  EXPECT_EQ(DYX_VecMean(x.data<float>(), 0, end), want / static_cast<float>(int64_t{end} + 1));
+  EXPECT_EQ(DYX_VecMean(x.data<float>(), end - 2, end), 1.0f);
+  HugeSpan s(32767 * 2, HugeSpan::Kind::kWritable);
+  REQUIRE_SPAN(s);
+  s.fill(int16_t{-32768});
+  EXPECT_EQ(DYX_VecSum_int16(s.data<int16_t>(), 32767), 32767.0f * 32768.0f);
 }
 
 }  // namespace

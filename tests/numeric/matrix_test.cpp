@@ -11,7 +11,7 @@
 #include "dyx_numeric.h"
 #include "numeric/matrix_model.h"
 #include "numeric/numeric_testing.h"
-#include "testing/edge_mapping.h"
+#include "testing/huge_span.h"
 
 using namespace numeric_testing;
 
@@ -162,21 +162,27 @@ TEST(Matrix, SizesNearTheTopOfTheIntRange) {
   // One row of INT32_MAX columns, and one column of INT32_MAX rows of B, each array
   // ending at an inaccessible page.
   const int n = kTopCount;
-  EdgeMapping<float> a(n), b(n), c(n);
-  if (!a.data() || !b.data() || !c.data()) GTEST_SKIP() << "cannot map 3 x 8 GiB";
-  a.fill(1.5f);
-  b.fill(2.0f);
-  ZQ_MATRIX_ADD_F(a.data(), b.data(), c.data(), 1, n);
-  EXPECT_EQ(c.data()[n - 1], 3.5f);
-  ZQ_MATRIX_SUB_F(a.data(), b.data(), c.data(), n, 1);
-  EXPECT_EQ(c.data()[n - 1], -0.5f);
+  const HugeSpan::Kind kind = HugeSpan::Kind::kWritable;
+  HugeSpan as(size_t(n) * 4, kind), bs(size_t(n) * 4, kind), cs(size_t(n) * 4, kind);
+  REQUIRE_SPAN(as);
+  REQUIRE_SPAN(bs);
+  REQUIRE_SPAN(cs);
+  float* a = as.data<float>();
+  float* b = bs.data<float>();
+  float* c = cs.data<float>();
+  as.fill(1.5f);
+  bs.fill(2.0f);
+  ZQ_MATRIX_ADD_F(a, b, c, 1, n);
+  EXPECT_EQ(c[n - 1], 3.5f);
+  ZQ_MATRIX_SUB_F(a, b, c, n, 1);
+  EXPECT_EQ(c[n - 1], -0.5f);
   const float one = 1.0f;
-  ZQ_MATRIX_MULTI_F(&one, b.data(), c.data(), 1, 1, n);
-  EXPECT_EQ(c.data()[n - 1], 2.0f);
+  ZQ_MATRIX_MULTI_F(&one, b, c, 1, 1, n);
+  EXPECT_EQ(c[n - 1], 2.0f);
   // A row times a column: K = INT32_MAX, the column read with a stride of one.
   float dot = 0.0f;
-  b.fill(0.0f);
-  ZQ_MATRIX_MULTI_F(a.data(), b.data(), &dot, 1, n, 1);
+  bs.fill(0.0f);
+  ZQ_MATRIX_MULTI_F(a, b, &dot, 1, n, 1);
   EXPECT_EQ(dot, 0.0f);
 }
 

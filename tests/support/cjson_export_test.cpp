@@ -107,8 +107,8 @@ TEST(CJsonExport, RoundTrips) {
 TEST(CJsonExport, PublishedBugInputs) {
   // A text cut after a comma, in a buffer of exactly its length.
   for (const char* cut : {"{\"a\":1,", "{\"a\":true,", "[1,", "{\"a\":[1,2],", "{\"a\"", "\"abc"}) {
-    jsontest::PageEnd buf(strlen(cut));
-    dyx_cJSON* j = dyx_cJSON_ParseWithLength(buf.place(cut, strlen(cut)), strlen(cut));
+    HugeSpan buf(strlen(cut), HugeSpan::Kind::kSparse);
+    dyx_cJSON* j = dyx_cJSON_ParseWithLength(buf.put_back(cut, strlen(cut)), strlen(cut));
     EXPECT_EQ(j, nullptr) << cut;
     dyx_cJSON_Delete(j);
   }

@@ -71,8 +71,8 @@ std::string describe(const json_value_t* v) {
 // Parses text (as bytes, NUL added, ending at a guard page) and describes the result;
 // "" when the parse fails. Every accepted tree is also checked record by record.
 std::string parse(const std::string& text) {
-  PageEnd buf(text.size() + 1);
-  Tree t(dyx_json_parse_string(buf.place_text(text.data(), text.size())));
+  HugeSpan buf(text.size() + 1, HugeSpan::Kind::kSparse);
+  Tree t(dyx_json_parse_string(buf.put_text_back(text.data(), text.size())));
   if (!t.v) return "";
   check_tree(t.v);
   return describe(t.v);
@@ -637,8 +637,8 @@ TEST(Json, Corpus) {
   for (const auto& name : files) {
     const std::string path = corpus_dir() + name;
     const std::string bytes = read_file(path);
-    PageEnd buf(bytes.size() + 1);
-    Tree from_text(dyx_json_parse_string(buf.place_text(bytes.data(), bytes.size())));
+    HugeSpan buf(bytes.size() + 1, HugeSpan::Kind::kSparse);
+    Tree from_text(dyx_json_parse_string(buf.put_text_back(bytes.data(), bytes.size())));
     Tree from_file(dyx_json_parse_file(path.c_str()));
     // The file parses as its text up to the first NUL byte; an empty file gives null.
     EXPECT_EQ(from_file.v != nullptr, from_text.v != nullptr && !bytes.empty()) << name;
@@ -665,9 +665,9 @@ TEST(Json, Corpus) {
 TEST(Json, CorpusCutAtEveryLength) {
   for (const auto& name : corpus_files()) {
     const std::string bytes = read_file(corpus_dir() + name);
-    PageEnd buf(bytes.size() + 1);
+    HugeSpan buf(bytes.size() + 1, HugeSpan::Kind::kSparse);
     for (size_t n = 0; n <= bytes.size(); n += n < 4096 ? 1 : 997) {
-      Tree t(dyx_json_parse_string(buf.place_text(bytes.data(), n)));
+      Tree t(dyx_json_parse_string(buf.put_text_back(bytes.data(), n)));
       if (t.v) check_tree(t.v);
     }
   }

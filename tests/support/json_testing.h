@@ -15,11 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "dyx_json.h"
-#include "testing/page_end.h"
+#include "testing/huge_span.h"
 
 namespace jsontest {
-
-using dyxtest::PageEnd;
 
 inline std::string read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

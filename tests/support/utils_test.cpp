@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dyx_utils.h"
-#include "testing/page_end.h"
+#include "testing/huge_span.h"
 
 namespace {
 
@@ -18,9 +18,10 @@ void set_zone(const char* tz) {
 
 // A copy of a text whose NUL is the last byte before an inaccessible page.
 struct AtPageEnd {
-  dyxtest::PageEnd mem;
+  HugeSpan mem;
   char* text;
-  explicit AtPageEnd(const std::string& s) : mem(s.size() + 1), text(mem.place_text(s.c_str(), s.size())) {}
+  explicit AtPageEnd(const std::string& s)
+      : mem(s.size() + 1, HugeSpan::Kind::kSparse), text(mem.put_text_back(s.c_str(), s.size())) {}
 };
 
 TEST(Utils, DatesAsStandardTime) {
