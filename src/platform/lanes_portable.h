@@ -296,14 +296,39 @@ inline f32x4 abs(f32x4 a) { return as_f32(as_u32(a) & 0x7FFFFFFFu); }
   }
 #define DYX_LANES_MAP1(name, f) \
   inline f32x4 name(f32x4 a) { return f32x4{f(a[0]), f(a[1]), f(a[2]), f(a[3])}; }
-DYX_LANES_MAP2(min, arm::fmin)
-DYX_LANES_MAP2(max, arm::fmax)
 DYX_LANES_MAP1(recpe, arm::frecpe)
 DYX_LANES_MAP2(recps, arm::frecps)
 DYX_LANES_MAP1(rsqrte, arm::frsqrte)
 DYX_LANES_MAP2(rsqrts, arm::frsqrts)
 #undef DYX_LANES_MAP1
 #undef DYX_LANES_MAP2
+
+// FMIN and FMAX on whole vectors, without branches: the bits of arm::fmin and
+// arm::fmax in each lane. Lanes without a NaN take a or b by the comparison, and
+// equal lanes the OR (min) or AND (max) of the two patterns, which picks -0 or +0
+// from a pair of zeros; lanes with a NaN take the NaN that process_nans picks.
+inline f32x4 with_nans(u32x4 ua, u32x4 ub, u32x4 r) {
+  const u32x4 quiet = u32x4{0x00400000u, 0x00400000u, 0x00400000u, 0x00400000u};
+  const i32x4 inf = i32x4{0x7F800000, 0x7F800000, 0x7F800000, 0x7F800000};
+  const u32x4 na = (u32x4)((i32x4)(ua & 0x7FFFFFFFu) > inf);
+  const u32x4 nb = (u32x4)((i32x4)(ub & 0x7FFFFFFFu) > inf);
+  const u32x4 sa = na & ~(u32x4)((ua & quiet) != 0);
+  const u32x4 sb = nb & ~(u32x4)((ub & quiet) != 0);
+  const u32x4 take_a = sa | (na & ~sb);
+  const u32x4 nan = ((take_a & ua) | (~take_a & ub)) | quiet;
+  const u32x4 any = na | nb;
+  return (f32x4)((any & nan) | (~any & r));
+}
+inline f32x4 min(f32x4 a, f32x4 b) {
+  const u32x4 ua = (u32x4)a, ub = (u32x4)b;
+  const u32x4 lt = (u32x4)(a < b), eq = (u32x4)(a == b);
+  return with_nans(ua, ub, (lt & ua) | (eq & (ua | ub)) | (~(lt | eq) & ub));
+}
+inline f32x4 max(f32x4 a, f32x4 b) {
+  const u32x4 ua = (u32x4)a, ub = (u32x4)b;
+  const u32x4 gt = (u32x4)(a > b), eq = (u32x4)(a == b);
+  return with_nans(ua, ub, (gt & ua) | (eq & (ua & ub)) | (~(gt | eq) & ub));
+}
 
 // ---- Comparisons and selection ---------------------------------------------------
 inline u32x4 cge(f32x4 a, f32x4 b) { return (u32x4)(a >= b); }

@@ -1,14 +1,20 @@
 // The gain control at counts near INT32_MAX: init refuses states whose blocks would
-// pass INT32_MAX bytes.
+// pass INT32_MAX bytes, and the longest frame is processed exactly.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "tambrel_agc.h"
+#include "testing/bits.h"
+#include "testing/huge_span.h"
 #include "testing/stderr_capture.h"
 
 namespace {
+
+using dyxtest::bits;
 
 tambrelAgcParam param(int32_t frm_num) {
   tambrelAgcParam p{};
@@ -72,6 +78,42 @@ TEST(AgcCounts, WrapperRefusesBlocksPastInt32Max) {
     EXPECT_EQ(tambrel_agc_short_init(c.frame_len, 16000, c.channels, &p), nullptr);
     EXPECT_EQ(cap.take(), "");
   }
+}
+
+// The longest frame init accepts as one subframe, 0x7FFFFFFC samples: the loops stop
+// at its end, four at a time and one at a time. Zeros but the last sample, whose peak
+// sets the subframe's peak gain and whose output saturates (the make-up gain is 100);
+// input and output end at an inaccessible page.
+TEST(AgcCounts, LongestFrameReadsAndWritesExactlyIt) {
+  LONG_PASS();
+  constexpr int32_t kLen = 0x7FFFFFFC;
+  tambrelAgcParam p = param(1);
+  p.max_gain = 40.0f;
+  p.max_peak = 30.0f;
+  StderrCapture cap;
+  tambrelAgcCoreSt* st = tambrel_agc_init(kLen, 16000, &p);
+  ASSERT_NE(st, nullptr);
+  HugeSpan in(size_t{kLen} * 4, HugeSpan::Kind::kReadOnly);
+  HugeSpan out(size_t{kLen} * 4, HugeSpan::Kind::kWritable);
+  REQUIRE_SPAN(in);
+  REQUIRE_SPAN(out);
+  const float x = 1000.0f;  // -30 dB: normal mode, the subframe ramp
+  in.put_back(&x, sizeof x);
+  in.seal();
+  out.fill(-1.0f);
+  EXPECT_EQ(tambrel_agc_process(in.data<float>(), out.data<float>(), st, 1, 0, 0, 0), 1);
+  EXPECT_EQ(cap.take(), "");
+  const float* y = out.data<float>();
+  EXPECT_EQ(bits(y[kLen - 1]), bits(32767.0f));
+  EXPECT_EQ(bits(y[kLen - 2]), bits(0.0f));
+  EXPECT_EQ(bits(y[0]), bits(0.0f));
+  // The peak and the mean square of the frame are those of its last sample.
+  const float level = (log10f(x + 1.0f) - st->log10_maxval) * 20.0f;
+  EXPECT_EQ(bits(st->peak_target[0]), bits(gainCal_new(st, level)));
+  const float ms = (x * x) * (1.0f / static_cast<float>(kLen));
+  const float ms_level = (log10f(ms + 1.0f) - 2.0f * st->log10_maxval) * 10.0f;
+  EXPECT_EQ(bits(st->rms_target[0]), bits(gainCal_new(st, ms_level)));
+  tambrel_agc_destroy(st);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // gives on a plain array, read and write nothing else, and fault on no offset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -151,6 +152,45 @@ TEST(RsplCounts, FractionalStagesPastTwoGiB) {
   });
   fractional_past_two_gib<3, 2>((size_t{1} << 31) / 12 + 7,
                                 [](const int32_t* in, int32_t* out, size_t K) { rspl_48to32(in, out, K); });
+}
+
+// Down by 3 with out_len past INT32_MAX / 3, fused (even out_len): 3 * out_len input
+// samples, and the history taken from past word INT32_MAX of the work buffer. Zeros
+// from a state that zeros keep unchanged, then a random tail; the work buffer is a
+// writable span, whose tile copies disturb the stages only far from the end. The
+// tail's outputs and the state must come out as from the same tail after a few zeros.
+TEST(RsplCounts, DownBy3PastInt32MaxOverThreeOutputs) {
+  LONG_PASS();
+  constexpr int kOutLen = INT32_MAX / 3 + 2;
+  constexpr int kTailOut = 64, kTailIn = 3 * kTailOut, kShort = 1000;
+  const size_t n_in = 3 * size_t(kOutLen);
+  std::vector<int32_t> st(32), work(3 * kShort + 16);
+  std::vector<int16_t> zeros(3 * kShort), short_out(kShort);
+  rspl_48to16(st.data(), zeros.data(), short_out.data(), kShort, work.data(), 1);
+  const std::vector<int32_t> steady = st;
+  rspl_48to16(st.data(), zeros.data(), short_out.data(), kShort, work.data(), 1);
+  ASSERT_EQ(st, steady);
+
+  const std::vector<int16_t> tail = samples(kTailIn, 6);
+  std::vector<int16_t> short_in(3 * kShort);
+  std::copy(tail.begin(), tail.end(), short_in.end() - kTailIn);
+  rspl_48to16(st.data(), short_in.data(), short_out.data(), kShort, work.data(), 1);
+
+  HugeSpan in(n_in * 2, Kind::kReadOnly);
+  HugeSpan out(size_t(kOutLen) * 2, Kind::kWritable);
+  HugeSpan big_work((n_in + 16) * 4, Kind::kWritable);
+  REQUIRE_SPAN(in);
+  REQUIRE_SPAN(out);
+  REQUIRE_SPAN(big_work);
+  in.put_back(tail.data(), kTailIn * 2);
+  in.seal();
+  std::vector<int32_t> big_st = steady;
+  rspl_48to16(big_st.data(), in.data<int16_t>(), out.data<int16_t>(), kOutLen,
+              big_work.data<int32_t>(), 1);
+  EXPECT_EQ(big_st, st);
+  const int16_t* y = out.data<int16_t>() + (kOutLen - kTailOut);
+  EXPECT_EQ(std::vector<int16_t>(y, y + kTailOut),
+            std::vector<int16_t>(short_out.end() - kTailOut, short_out.end()));
 }
 
 }  // namespace
