@@ -77,22 +77,23 @@ inline int32_t encode(float* x) {
 }
 
 // to_unit on four codes: a four-lane division gives the bits of the scalar one.
+// Function objects, so that the block loops inline them.
 template <int W>
-inline L::f32x4 to_unit_lanes(L::i32x4 s) {
+constexpr auto to_unit_lanes = [](L::i32x4 s) {
   if constexpr (W == 4) {
     return L::mul(L::to_f32(s), kTwoPowM31);
   } else {
     return L::div(L::to_f32(s), L::dup(Full<W>::scale));
   }
-}
+};
 
 // encode on four lanes; the clamp codes come from converting +-scale.
 template <int W, Round R>
-inline L::i32x4 encode_lanes(L::f32x4 v, L::u32x4& hit) {
+constexpr auto encode_lanes = [](L::f32x4 v, L::u32x4& hit) {
   return P::clamp_encode(v, Full<W>::scale, hit, [](L::f32x4 p) {
     return R == Round::away ? L::to_i32_round_away(p) : L::to_i32_trunc(p);
   });
-}
+};
 
 // Frames [0, return) of ch interleaved channels at in to chan(j)[f] in lanes: whole
 // blocks for 1, 2 and 4 channels, then groups of four frames.

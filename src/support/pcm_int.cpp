@@ -30,9 +30,10 @@ inline void low_bytes(const T* in, uint8_t* out, int n) {
   for (int i = 0; i < n; ++i) out[i] = uint8_t(in[i]);
 }
 
-// Codes pass through the block loops unchanged.
-inline L::i32x4 same(L::i32x4 v) { return v; }
-inline L::i32x4 same_code(L::i32x4 v, L::u32x4&) { return v; }
+// Codes pass through the block loops unchanged (function objects, so that the loops
+// inline them).
+constexpr auto same = [](L::i32x4 v) { return v; };
+constexpr auto same_code = [](L::i32x4 v, L::u32x4&) { return v; };
 
 // Values chan(j)[f] to ch interleaved little-endian containers at out, frames
 // [0, return), in lanes.

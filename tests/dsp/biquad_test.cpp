@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "dyx_numeric.h"
+#include "testing/bits.h"
 
 namespace {
 
-uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
-float from_bits(uint32_t b) { return std::bit_cast<float>(b); }
+using dyxtest::bits;
+using dyxtest::from_bits;
 
 struct Coeffs {
   float a1, a2, b0, b1, b2;

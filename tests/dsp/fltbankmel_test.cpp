@@ -13,9 +13,11 @@
 #include "filterbank.h"
 #include "platform/arith.h"
 #include "testing/alloc_hook.h"
+#include "testing/guarded.h"
 #include "testing/huge_span.h"
 
 using dyx::bits;
+using dyxtest::Guarded;
 
 namespace {
 
@@ -126,7 +128,6 @@ TEST(FltBankMel, MappingsMatchModels) {
                           {512, 40, 16000.0f, 0.0f, 0.0f},
                           {1024, 64, 44100.0f, 20.0f, 0.0f},
                           {128, 200, 16000.0f, 0.0f, 0.0f}};
-  constexpr float kGuard = -7.25f;
   for (const Params& p : cases) {
     FltBankMelSt* st = FltBankMel_init(p.fft_length, p.num_bands, p.fs, p.fmin, p.fmax);
     ASSERT_NE(st, nullptr);
@@ -135,17 +136,15 @@ TEST(FltBankMel, MappingsMatchModels) {
       std::vector<float> mag(t.num_bins), bank(t.num_bands);
       for (float& x : mag) x = u(rng);
       for (float& x : bank) x = u(rng);
-      std::vector<float> got_bank(t.num_bands + 2, kGuard), got_mag(t.num_bins + 2, kGuard);
+      Guarded<float> got_bank(t.num_bands), got_mag(t.num_bins);
       FltBankMel_mag2bank(st, mag.data(), got_bank.data());
       FltBankMel_bank2mag(st, bank.data(), got_mag.data());
       auto want_bank = fltbankmel_model::mag2bank(t, mag);
       auto want_mag = fltbankmel_model::bank2mag(t, bank);
       for (int j = 0; j < t.num_bands; ++j) ASSERT_EQ(bits(got_bank[j]), bits(want_bank[j])) << j;
       for (int i = 0; i < t.num_bins; ++i) ASSERT_EQ(bits(got_mag[i]), bits(want_mag[i])) << i;
-      for (int g = 0; g < 2; ++g) {
-        EXPECT_EQ(bits(got_bank[t.num_bands + g]), bits(kGuard));
-        EXPECT_EQ(bits(got_mag[t.num_bins + g]), bits(kGuard));
-      }
+      EXPECT_TRUE(got_bank.guards_intact());
+      EXPECT_TRUE(got_mag.guards_intact());
     }
     FltBankMel_destroy(st);
   }

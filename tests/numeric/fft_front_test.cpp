@@ -11,14 +11,14 @@
 #include "numeric/fft_model.h"
 #include "testing/alloc_hook.h"
 #include "testing/bits.h"
+#include "testing/guarded.h"
 #include "testing/stderr_capture.h"
 
 using dyxtest::bits;
+using dyxtest::Guarded;
 using dyxtest::same_bits;
 
 namespace {
-
-const float kGuard = -12345.5f;
 
 void expect_same_bits(const float* got, const float* want, int n, const char* what) {
   EXPECT_TRUE(same_bits(got, want, static_cast<size_t>(n))) << what;
@@ -68,10 +68,11 @@ TEST(FftFront, ForwardIsScaleThenRealFft) {
     for (int i = 0; i < n; ++i) scaled[i] = x[i] * scale;
     std::vector<float> want = drft_forward(n, scaled);
 
-    std::vector<float> in = x, out(n + 1, kGuard);
+    std::vector<float> in = x;
+    Guarded<float> out(n);
     dyx_fft(t, in.data(), out.data());
     expect_same_bits(out.data(), want.data(), n, "dyx_fft");
-    EXPECT_EQ(out[n], kGuard);
+    EXPECT_TRUE(out.guards_intact());
     expect_same_bits(in.data(), x.data(), n, "input");
 
     StderrCapture cap;
@@ -86,12 +87,12 @@ TEST(FftFront, ForwardIsScaleThenRealFft) {
     const float sscale = static_cast<float>(1.0 / static_cast<double>(n));
     for (int i = 0; i < n; ++i) scaled[i] = static_cast<float>(s[i]) * sscale;
     want = drft_forward(n, scaled);
-    std::vector<float> sout(n + 1, kGuard);
+    Guarded<float> sout(n);
     StderrCapture quiet;
     dyx_fft_short(t, s.data(), sout.data());
     EXPECT_EQ(quiet.take(), "");
     expect_same_bits(sout.data(), want.data(), n, "dyx_fft_short");
-    EXPECT_EQ(sout[n], kGuard);
+    EXPECT_TRUE(sout.guards_intact());
     dyx_fft_destroy(t);
   }
 }
@@ -102,12 +103,13 @@ TEST(FftFront, InverseRoundTrip) {
   for (int n : fft_model::lengths()) {
     dyx_fft_table* t = dyx_fft_init(n);
     std::vector<float> x = fft_model::random_floats(n, 50 + n);
-    std::vector<float> f(n), back(n + 1, kGuard);
+    std::vector<float> f(n);
+    Guarded<float> back(n);
     dyx_fft(t, x.data(), f.data());
     const std::vector<float> spectrum = f;
     dyx_ifft(t, f.data(), back.data());
     expect_same_bits(f.data(), spectrum.data(), n, "ifft input");
-    EXPECT_EQ(back[n], kGuard);
+    EXPECT_TRUE(back.guards_intact());
     std::vector<double> want(x.begin(), x.end());
     EXPECT_LE(fft_model::rel_error(back, want), fft_model::bound(n)) << n;
     dyx_ifft(t, f.data(), f.data());
@@ -130,20 +132,20 @@ TEST(FftFront, MovePacking) {
     std::vector<float> h(n);
     dyx_fft(t, x.data(), h.data());
 
-    std::vector<float> packed(n + 2, kGuard);
+    Guarded<float> packed(n + 1);
     fft_move(t, x.data(), packed.data(), n);
     EXPECT_EQ(bits(packed[0]), bits(h[0]));
     EXPECT_EQ(bits(packed[1]), bits(h[n - 1]));
     expect_same_bits(packed.data() + 2, h.data() + 1, n - 2, "pairs");
     EXPECT_EQ(bits(packed[n]), bits(h[n - 1]));
-    EXPECT_EQ(packed[n + 1], kGuard);
+    EXPECT_TRUE(packed.guards_intact());
 
-    std::vector<float> back(n + 1, kGuard);
+    Guarded<float> back(n);
     ifft_move(t, packed.data(), back.data(), n);
     expect_same_bits(packed.data() + 1, h.data(), n, "half-complex left in in");
     std::vector<double> want(x.begin(), x.end());
     EXPECT_LE(fft_model::rel_error(back, want), fft_model::bound(n)) << n;
-    EXPECT_EQ(back[n], kGuard);
+    EXPECT_TRUE(back.guards_intact());
 
     // Another index copies that element into out[1].
     if (n > 3) {

@@ -14,15 +14,16 @@
 #include "numeric/fft_model.h"
 #include "testing/alloc_hook.h"
 #include "testing/bits.h"
+#include "testing/guarded.h"
 #include "testing/stderr_capture.h"
 
 using dyxtest::bits;
+using dyxtest::Guarded;
 using dyxtest::same_bits;
 using fft_model::cd;
 
 namespace {
 
-const float kGuard = -12345.5f;
 
 bool kiss_length(int n) {
   for (int p = 2; p <= n; ++p)
@@ -170,14 +171,13 @@ TEST(KissFft, EveryLengthAgainstDft) {
           want[2 * k] = X[k].real();
           want[2 * k + 1] = X[k].imag();
         }
-        std::vector<float> out(2 * n + 2, kGuard);
+        Guarded<float> out(2 * n);
         if (stride == 1)
           kiss_fft(st, in.data(), out.data());
         else
           kiss_fft_stride(st, in.data(), out.data(), stride);
         EXPECT_LE(fft_model::rel_error(out, want), fft_model::bound(n)) << n << " " << inv;
-        EXPECT_EQ(out[2 * n], kGuard);
-        EXPECT_EQ(out[2 * n + 1], kGuard);
+        EXPECT_TRUE(out.guards_intact());
       }
       EXPECT_EQ(std::memcmp(before.data(), st, bytes), 0) << n;
       free(st);
@@ -208,14 +208,13 @@ TEST(KissFft, RadixAbove17) {
   for (Case c : {Case{19, 1}, Case{38, 2}, Case{23 * 4, 4}}) {
     kiss_fft_state* st = kiss_fft_alloc(c.n, 0, nullptr, nullptr);
     std::vector<float> in = fft_model::random_floats(2 * c.n, 5);
-    std::vector<float> out(2 * c.n + 2, kGuard);
+    Guarded<float> out(2 * c.n);
     StderrCapture cap;
     kiss_fft(st, in.data(), out.data());
     std::string want;
     for (int i = 0; i < c.lines; ++i) want += line;
     EXPECT_EQ(cap.take(), want) << c.n;
-    EXPECT_EQ(out[2 * c.n], kGuard);
-    EXPECT_EQ(out[2 * c.n + 1], kGuard);
+    EXPECT_TRUE(out.guards_intact());
     free(st);
   }
 }
@@ -238,34 +237,34 @@ TEST(KissFftr, EveryEvenLengthAgainstDft) {
     }
     std::vector<double> half = fft_model::half_complex(X);
 
-    std::vector<float> f(n + 4, kGuard);
+    Guarded<float> f(n + 2);
     kiss_fftr(fwd, x.data(), f.data());
     EXPECT_LE(fft_model::rel_error(f, bins), bound) << n;
     EXPECT_EQ(bits(f[1]), 0u);
     EXPECT_EQ(bits(f[n + 1]), 0u);
-    EXPECT_EQ(f[n + 2], kGuard);
+    EXPECT_TRUE(f.guards_intact());
     std::vector<float> shared(n + 2);
     std::copy(x.begin(), x.end(), shared.begin());
     kiss_fftr(fwd, shared.data(), shared.data());
     EXPECT_TRUE(same_bits(shared.data(), f.data(), n + 2)) << n;
 
-    std::vector<float> t(n + 2, kGuard);
+    Guarded<float> t(n);
     kiss_fftri(inv, f.data(), t.data());
     std::vector<double> nx(x.begin(), x.end());
     for (double& v : nx) v *= n;
     EXPECT_LE(fft_model::rel_error(t, nx), bound) << n;
-    EXPECT_EQ(t[n], kGuard);
+    EXPECT_TRUE(t.guards_intact());
     kiss_fftri(inv, shared.data(), shared.data());
     EXPECT_TRUE(same_bits(shared.data(), t.data(), n)) << n;
 
-    std::vector<float> h(n + 2, kGuard);
+    Guarded<float> h(n);
     kiss_fftr2(fwd, x.data(), h.data());
     EXPECT_LE(fft_model::rel_error(h, half), bound) << n;
-    EXPECT_EQ(h[n], kGuard);
-    std::vector<float> t2(n + 2, kGuard);
+    EXPECT_TRUE(h.guards_intact());
+    Guarded<float> t2(n);
     kiss_fftri2(inv, h.data(), t2.data());
     EXPECT_LE(fft_model::rel_error(t2, nx), bound) << n;
-    EXPECT_EQ(t2[n], kGuard);
+    EXPECT_TRUE(t2.guards_intact());
     shared.assign(x.begin(), x.end());
     kiss_fftr2(fwd, shared.data(), shared.data());
     EXPECT_TRUE(same_bits(shared.data(), h.data(), n)) << n;
