@@ -91,6 +91,17 @@ template <class Chain>
 [[gnu::always_inline]] inline void run_fused(Chain& c, ptrdiff_t units) {
   ptrdiff_t u = 0;
   for (; u < units && u < kLag; ++u) c.first(u);
+#if defined(__aarch64__)
+  // Each all-pass step moves a chain's state values one register on. Both chains
+  // of a fused ratio take a multiple of 5 steps in 5 units (3 + 2 or 2 + 3 per
+  // unit), so that a body of 5 units ends with every state value back in the
+  // register it started in, and no copies are needed. x86-64, with half the
+  // vector registers, keeps the shorter body.
+  for (; units - u >= 5; u += 5) {
+#pragma GCC unroll 5
+    for (int j = 0; j < 5; ++j) c.both(u + j, u + j - kLag);
+  }
+#endif
 #pragma GCC unroll 2
   for (; u < units; ++u) c.both(u, u - kLag);
   for (; u < units + kLag; ++u) {
