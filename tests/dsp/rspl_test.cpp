@@ -229,9 +229,13 @@ TEST(Rspl, ConstantThousandFromAFreshInstance) {
 TEST(Rspl, InstanceMatchesTheChainModels) {
   for (const Code& c : kCodes)
     for (int nch : {1, 2, 3}) {
-      SCOPED_TRACE(testing::Message() << c.conv << " channels " << nch);
       std::vector<int16_t> in = test_stream(c, nch, 10, 100 + nch);
-      EXPECT_EQ(run_instance(c, 24, nch, in), run_model(c, 24, nch, in));
+      // Blocks of 48 and 120 frames also take the ratio-3 chains through their long
+      // loop bodies and the units left after them.
+      for (int out_len : {24, 48, 120}) {
+        SCOPED_TRACE(testing::Message() << c.conv << " channels " << nch << " out_len " << out_len);
+        EXPECT_EQ(run_instance(c, out_len, nch, in), run_model(c, out_len, nch, in));
+      }
     }
 }
 
