@@ -190,8 +190,8 @@ struct Flags {
 
 // Look-ahead: each entry is capped by its successor's value (one subframe ahead).
 [[gnu::always_inline]] inline void look_ahead(float* target, int32_t F) {
-  for (int32_t k = 0; k + 1 < F; ++k)
-    if (target[k] > target[k + 1]) target[k] = target[k + 1];
+  for (int32_t k = 1; k < F; ++k)
+    if (target[k - 1] > target[k]) target[k - 1] = target[k];
 }
 
 // The weights of one frame's smoothing steps.

@@ -115,9 +115,9 @@ template <bool Conj>
     const float* a = A + 2 * i * k_count;
     float* c = C + 2 * i * N;
     int64_t j = 0;
-    for (; j + 8 <= N; j += 8) complex_groups<Conj, 2>(a, B + 2 * j, c + 2 * j, k_count, N);
-    for (; j + 4 <= N; j += 4) complex_groups<Conj, 1>(a, B + 2 * j, c + 2 * j, k_count, N);
-    if (j + 2 <= N) {
+    for (; N - j >= 8; j += 8) complex_groups<Conj, 2>(a, B + 2 * j, c + 2 * j, k_count, N);
+    for (; N - j >= 4; j += 4) complex_groups<Conj, 1>(a, B + 2 * j, c + 2 * j, k_count, N);
+    if (N - j >= 2) {
       complex_pair<Conj>(a, B + 2 * j, c + 2 * j, k_count, N);
       j += 2;
     }
@@ -162,8 +162,8 @@ DYX_FMA_CLONES void ZQ_MATRIX_MULTI_F(const float* A, const float* B, float* C, 
     const float* a = A + i * k_count;
     float* c = C + i * N;
     int64_t j = 0;
-    for (; j + 16 <= N; j += 16) real_groups<4>(a, B + j, c + j, k_count, N);
-    for (; j + 4 <= N; j += 4) real_groups<1>(a, B + j, c + j, k_count, N);
+    for (; N - j >= 16; j += 16) real_groups<4>(a, B + j, c + j, k_count, N);
+    for (; N - j >= 4; j += 4) real_groups<1>(a, B + j, c + j, k_count, N);
     if (j < N) real_remaining(a, B + j, c + j, k_count, N, static_cast<int>(N - j));
   }
 }

@@ -17,6 +17,7 @@
 
 #include "biquad.h"
 #include "concurrency/together.h"
+#include "dsp/agc_model.h"
 #include "dyx_decrypt.h"
 #include "dyx_fft.h"
 #include "dyx_json.h"
@@ -491,19 +492,9 @@ TEST(DistinctRecords, RealFfts) {
 }
 
 tambrelAgcParam agc_param(int t) {
-  tambrelAgcParam p{};
+  tambrelAgcParam p = agc_model::base_param();
   p.attack_time = 10.0f + static_cast<float>(t);
-  p.release_time = 200.0f;
-  p.max_gain = 12.0f;
-  p.max_peak = -3.0f;
-  p.fRth0 = -60.0f;
-  p.fRk0 = 1.25f;
-  p.fRth1 = -40.0f;
-  p.bit_rate = 16;
-  p.frm_num = 4;
   p.startup_time = 64.0f;
-  p.fRth2 = -20.0f;
-  p.startup_level = -40.0f;
   p.swSmL0 = t & 3;
   return p;
 }

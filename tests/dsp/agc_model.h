@@ -14,6 +14,26 @@
 
 namespace agc_model {
 
+// A parameter record that init accepts.
+inline tambrelAgcParam base_param() {
+  tambrelAgcParam p{};
+  p.attack_time = 10.0f;
+  p.release_time = 200.0f;
+  p.max_gain = 12.0f;
+  p.max_peak = -3.0f;
+  p.fRth0 = -60.0f;
+  p.fRk0 = 1.25f;
+  p.fRth1 = -40.0f;
+  p.bit_rate = 16;
+  p.frm_num = 4;
+  p.startup_time = 0.0f;
+  p.fRth2 = -20.0f;
+  p.startup_level = -40.0f;
+  p.swSmL0 = 0;
+  return p;
+}
+
+
 inline double model_fast_exp(float y) {
   float v = std::fma(y, 1512775.375f, 1072693248.0f);
   float w = v - 60801.0f;

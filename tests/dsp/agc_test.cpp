@@ -30,6 +30,7 @@ using dyxtest::same_bits;
 namespace {
 
 using agc_model::FrameInfo;
+using agc_model::base_param;
 using agc_model::Model;
 using agc_model::kNearFloor;
 using agc_model::kNormal;
@@ -39,25 +40,6 @@ using agc_model::model_fast_exp;
 
 std::string log_line(const char* func, int num, const std::string& msg) {
   return "LOG (" + std::string(func) + "(): ," + std::to_string(num) + "), " + msg;
-}
-
-// A parameter record that init accepts.
-tambrelAgcParam base_param() {
-  tambrelAgcParam p{};
-  p.attack_time = 10.0f;
-  p.release_time = 200.0f;
-  p.max_gain = 12.0f;
-  p.max_peak = -3.0f;
-  p.fRth0 = -60.0f;
-  p.fRk0 = 1.25f;
-  p.fRth1 = -40.0f;
-  p.bit_rate = 16;
-  p.frm_num = 4;
-  p.startup_time = 0.0f;
-  p.fRth2 = -20.0f;
-  p.startup_level = -40.0f;
-  p.swSmL0 = 0;
-  return p;
 }
 
 struct CoreDeleter {
