@@ -197,9 +197,10 @@ struct DownBy3 {
   void pairs(ptrdiff_t u, L::i32x4 (&z)[3]) const {
     const int16_t* x = in + 6 * u * stride;
     if (stride == 1 || stride == 2) {
-      L::i32x4 a = lift_high(stride == 1 ? L::load_i16_shl16(x) : L::load_even_i16_shl16(x));
+      L::i32x4 a =
+          lift_scaled(stride == 1 ? L::load_i16_shl<15>(x) : L::load_even_i16_shl<15>(x));
       L::i32x4 b =
-          lift_high(stride == 1 ? L::load_i16_shl16(x + 2) : L::load_odd_i16_shl16(x + 3));
+          lift_scaled(stride == 1 ? L::load_i16_shl<15>(x + 2) : L::load_odd_i16_shl<15>(x + 3));
       z[0] = L::zip_low(a, a);
       z[1] = L::zip_high(a, a);
       z[2] = L::zip_high(b, b);

@@ -145,8 +145,11 @@ inline L::i32x4 lanes_of(int32_t a, int32_t b, int32_t c, int32_t d) {
 
 // A 16-bit sample on the chains' scale, with half the unit that the final >> 15 drops.
 inline int32_t lift(int16_t x) { return x * 32768 + 16384; }
-// The same from samples in the high halves of the lanes.
-inline L::i32x4 lift_high(L::i32x4 x) { return L::add(L::shr<1>(x), L::dup(int32_t{16384})); }
+// The same from samples already scaled by 32768: their low 15 bits are clear, so
+// or-ing in the half unit adds it.
+inline L::i32x4 lift_scaled(L::i32x4 x) {
+  return L::as_i32(L::bor(L::as_u32(x), L::dup(uint32_t{16384})));
+}
 
 // Taps of the fractional stages; each row adds up to about 2^15.
 constexpr int32_t kT[3][8] = {

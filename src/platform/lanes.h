@@ -25,9 +25,10 @@
 //                               at a byte address p of any alignment
 //   gather_deinterleave2(p0, p1, p2, p3)   two int32 from each of four places:
 //                               p_l[k] goes to lane l of val[k]
-//   load_i16_shl16(p)           lane i = p[i] * 65536 (the int16 in the high half)
-//   load_even_i16_shl16(p)      lane i = p[2i] * 65536; reads p[0..7]
-//   load_odd_i16_shl16(p)       lane i = p[2i+1] * 65536; reads p[0..7]
+//   load_i16_shl<n>(p)          lane i = p[i] * 2^n, for n = 15 or 16 (16: the int16
+//                               in the high half)
+//   load_even_i16_shl<n>(p)     lane i = p[2i] * 2^n; reads p[0..7]
+//   load_odd_i16_shl<n>(p)      lane i = p[2i+1] * 2^n; reads p[0..7]
 //
 // Lanes
 //   dup(x)                      x in every lane (float, int32_t or uint32_t)

@@ -63,9 +63,14 @@ inline void store_words_interleave2(uint8_t* p, i32x4x2 x) { vst2q_s32(words(p),
 inline void store_words_interleave3(uint8_t* p, i32x4x3 x) { vst3q_s32(words(p), x); }
 inline void store_words_interleave4(uint8_t* p, i32x4x4 x) { vst4q_s32(words(p), x); }
 
-inline i32x4 load_i16_shl16(const int16_t* p) { return vshll_n_s16(vld1_s16(p), 16); }
-inline i32x4 load_even_i16_shl16(const int16_t* p) { return vshll_n_s16(vld2_s16(p).val[0], 16); }
-inline i32x4 load_odd_i16_shl16(const int16_t* p) { return vshll_n_s16(vld2_s16(p).val[1], 16); }
+// One widening shift (SSHLL, or SHLL for 16) after the load.
+template <int n> inline i32x4 load_i16_shl(const int16_t* p) { return vshll_n_s16(vld1_s16(p), n); }
+template <int n> inline i32x4 load_even_i16_shl(const int16_t* p) {
+  return vshll_n_s16(vld2_s16(p).val[0], n);
+}
+template <int n> inline i32x4 load_odd_i16_shl(const int16_t* p) {
+  return vshll_n_s16(vld2_s16(p).val[1], n);
+}
 
 // ---- Lanes -------------------------------------------------------------------------
 inline f32x4 dup(float x) { return vdupq_n_f32(x); }

@@ -214,24 +214,31 @@ inline void store_words_interleave4(uint8_t* p, i32x4x4 x) {
   std::memcpy(p, v, sizeof v);
 }
 
+// The samples are put in the high halves of the lanes first, which takes one
+// instruction, then shifted down (exactly) to the asked scale.
+template <int n> inline i32x4 from_high_halves(i32x4 v) {
+  static_assert(n == 15 || n == 16, "shift of a widened int16");
+  if constexpr (n == 16) return v;
+  else return v >> (16 - n);
+}
 // One 8-byte load into the low half of a register (building the vector in memory
 // first would stall the load), interleaved with zeros.
-inline i32x4 load_i16_shl16(const int16_t* p) {
+template <int n> inline i32x4 load_i16_shl(const int16_t* p) {
   typedef int64_t i64x2 __attribute__((vector_size(16)));
   int64_t b;
   std::memcpy(&b, p, sizeof b);
   i16x8 v = (i16x8)(i64x2{b, 0}), z = {};
-  return (i32x4)__builtin_shufflevector(z, v, 0, 8, 1, 9, 2, 10, 3, 11);
+  return from_high_halves<n>((i32x4)__builtin_shufflevector(z, v, 0, 8, 1, 9, 2, 10, 3, 11));
 }
-inline i32x4 load_even_i16_shl16(const int16_t* p) {
+template <int n> inline i32x4 load_even_i16_shl(const int16_t* p) {
   i16x8 v;
   std::memcpy(&v, p, sizeof v);
-  return (i32x4)((u32x4)v << 16);
+  return from_high_halves<n>((i32x4)((u32x4)v << 16));
 }
-inline i32x4 load_odd_i16_shl16(const int16_t* p) {
+template <int n> inline i32x4 load_odd_i16_shl(const int16_t* p) {
   i16x8 v;
   std::memcpy(&v, p, sizeof v);
-  return (i32x4)((u32x4)v & 0xFFFF0000u);
+  return from_high_halves<n>((i32x4)((u32x4)v & 0xFFFF0000u));
 }
 
 // ---- Lanes -------------------------------------------------------------------------
